@@ -1,0 +1,52 @@
+# Small wrappers that keep each folder's CMakeLists.txt to a few lines.
+
+# Warnings and floating-point rules for our own code. Contraction is off so
+# that no fused multiply-add changes a single-precision result.
+function(quillon_compile_options target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -ffp-contract=off)
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|i.86")
+    target_compile_options(${target} PRIVATE -msse2)
+  endif()
+  if(QUILLON_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# quillon_library(NAME SRCS ... HDRS ... DEPS ... PRIVATE_DEPS ...)
+# A static library with the alias quillon::NAME. HDRS are installed under
+# include/quillon with the folder they live in, so that the same
+# "folder/file.h" include works in the build tree and after installation.
+function(quillon_library name)
+  cmake_parse_arguments(ARG "" "" "SRCS;HDRS;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SRCS} ${ARG_HDRS})
+  add_library(quillon::${name} ALIAS ${name})
+  set_target_properties(${name} PROPERTIES OUTPUT_NAME quillon_${name} POSITION_INDEPENDENT_CODE ON EXPORT_NAME ${name})
+  target_include_directories(${name} PUBLIC
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/quillon>)
+  target_compile_features(${name} PUBLIC cxx_std_20)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  quillon_compile_options(${name})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  install(FILES ${ARG_HDRS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quillon/${folder})
+  set_property(GLOBAL APPEND PROPERTY QUILLON_INSTALLED_LIBRARIES ${name})
+endfunction()
+
+# quillon_test(NAME SRCS ... DEPS ...)
+# A GoogleTest executable whose tests CTest lists one by one. Each test runs
+# with its own registry file in the build tree, so no test touches the user's.
+function(quillon_test name)
+  if(NOT QUILLON_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SRCS;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SRCS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  quillon_compile_options(${name})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    TEST_PREFIX ${name}.
+    PROPERTIES
+      ENVIRONMENT "QUILLON_REGISTRY=${CMAKE_CURRENT_BINARY_DIR}/${name}.registry.reg"
+      LABELS "${ARG_LABELS}")
+endfunction()

@@ -1,0 +1,13 @@
+// Everything the Windows-services stand-in offers, for code that was written
+// against the platform's one big header.
+#pragma once
+
+#include "platform/win32/debug_trace.h"
+#include "platform/win32/directory.h"
+#include "platform/win32/module.h"
+#include "platform/win32/processor.h"
+#include "platform/win32/registry.h"
+#include "platform/win32/timer.h"
+#include "platform/win32/types.h"
+#include "platform/win32/unknown.h"
+#include "platform/win32/window.h"
