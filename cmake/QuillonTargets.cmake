@@ -18,7 +18,7 @@ endfunction()
 # "folder/file.h" include works in the build tree and after installation.
 function(quillon_library name)
   cmake_parse_arguments(ARG "" "" "SRCS;HDRS;DEPS;PRIVATE_DEPS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SRCS} ${ARG_HDRS})
+  add_library(${name} STATIC)
   add_library(quillon::${name} ALIAS ${name})
   set_target_properties(${name} PROPERTIES OUTPUT_NAME quillon_${name} POSITION_INDEPENDENT_CODE ON EXPORT_NAME ${name})
   target_include_directories(${name} PUBLIC
@@ -27,9 +27,18 @@ function(quillon_library name)
   target_compile_features(${name} PUBLIC cxx_std_20)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   quillon_compile_options(${name})
+  quillon_add_sources(${name} SRCS ${ARG_SRCS} HDRS ${ARG_HDRS})
+  set_property(GLOBAL APPEND PROPERTY QUILLON_INSTALLED_LIBRARIES ${name})
+endfunction()
+
+# quillon_add_sources(TARGET SRCS ... HDRS ...)
+# Adds one folder's sources to a library defined elsewhere (the d3dx library
+# gathers math/, pixel/ and texture/) and installs the folder's headers.
+function(quillon_add_sources target)
+  cmake_parse_arguments(ARG "" "" "SRCS;HDRS" ${ARGN})
+  target_sources(${target} PRIVATE ${ARG_SRCS} ${ARG_HDRS})
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   install(FILES ${ARG_HDRS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quillon/${folder})
-  set_property(GLOBAL APPEND PROPERTY QUILLON_INSTALLED_LIBRARIES ${name})
 endfunction()
 
 # quillon_test(NAME SRCS ... DEPS ...)

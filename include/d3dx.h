@@ -3,3 +3,13 @@
 
 #include "platform/win32/types.h"
 #include "platform/win32/unknown.h"
+
+#include "math/color.h"
+#include "math/half.h"
+#include "math/matrix.h"
+#include "math/matrix_stack.h"
+#include "math/plane.h"
+#include "math/projection.h"
+#include "math/quaternion.h"
+#include "math/types.h"
+#include "math/vector.h"

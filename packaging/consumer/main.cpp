@@ -17,6 +17,21 @@ int main()
         std::puts("consumer: no processors reported");
         return 1;
     }
+    ID3DXMatrixStack* stack = nullptr;
+    if (FAILED(D3DXCreateMatrixStack(0, &stack))) {
+        std::puts("consumer: no matrix stack");
+        return 1;
+    }
+    stack->Translate(1, 2, 3);
+    stack->Scale(2, 2, 2);
+    const D3DXVECTOR3 origin(0, 0, 0);
+    D3DXVECTOR3 moved;
+    D3DXVec3TransformCoord(&moved, &origin, stack->GetTop());
+    stack->Release();
+    if (moved != D3DXVECTOR3(2, 4, 6)) {
+        std::puts("consumer: wrong transform");
+        return 1;
+    }
     std::puts("consumer: ok");
     return 0;
 }
