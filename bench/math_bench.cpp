@@ -1,6 +1,9 @@
 // The hot math functions against GLM and Eigen doing the same work in the
-// same run. Each case is registered as "<operation>/<library>"; after the
-// run the table at the end gives our time over each peer's (below 1: faster).
+// same run. Each case is registered as "<operation>/<variant>": "quillon" is
+// the implementation the dispatch selects for this processor, "portable" the
+// same public call with the processor-specific sets switched off, and the
+// array transforms also run beside a memcpy of the same bytes. After the run
+// a table gives our time over each of the others' (below 1: we are faster).
 #include <d3dx.h>
 
 #include <benchmark/benchmark.h>
@@ -11,6 +14,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -18,11 +22,17 @@
 
 namespace {
 
+// The public call reaches the selected set or the portable one.
+void selectSet(const benchmark::State&) { D3DXCpuOptimizations(TRUE); }
+void portableSet(const benchmark::State&) { D3DXCpuOptimizations(FALSE); }
+
 // Enough items that one iteration is microseconds, not nanoseconds, while
 // the working set of the small cases stays in the first-level cache.
 constexpr int kBatch = 1024;
-// The array transform streams through memory: 1M points, 12 MB each way.
-constexpr int kPoints = 1 << 20;
+// The array transform streams through memory at 1M points (12 MB each way)
+// and stays in cache at 4096 points (48 KB each way).
+constexpr int kManyPoints = 1 << 20;
+constexpr int kFewPoints = 4096;
 
 std::vector<float> randomFloats(std::size_t count, float lo, float hi, unsigned seed)
 {
@@ -232,7 +242,7 @@ void Vec3NormalizeEigen(benchmark::State& state)
 // [SECTION] Transform 1M points with the perspective divide
 
 struct PointData {
-    std::vector<float> in = randomFloats(static_cast<std::size_t>(kPoints) * 3, -100.0f, 100.0f, 4);
+    std::vector<float> in = randomFloats(static_cast<std::size_t>(kManyPoints) * 3, -100.0f, 100.0f, 4);
     std::vector<float> out = in;
     D3DXMATRIX m;
     PointData()
@@ -254,24 +264,39 @@ PointData& points()
 void Vec3TransformCoordArrayQuillon(benchmark::State& state)
 {
     PointData& d = points();
+    const auto count = static_cast<UINT>(state.range(0));
     for (auto _ : state) {
         D3DXVec3TransformCoordArray(reinterpret_cast<D3DXVECTOR3*>(d.out.data()), sizeof(D3DXVECTOR3),
                                     reinterpret_cast<const D3DXVECTOR3*>(d.in.data()), sizeof(D3DXVECTOR3), &d.m,
-                                    kPoints);
+                                    count);
         benchmark::DoNotOptimize(d.out.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kPoints);
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+// The floor for a streaming transform: moving the same bytes.
+void Vec3TransformCoordArrayMemcpy(benchmark::State& state)
+{
+    PointData& d = points();
+    const auto bytes = static_cast<std::size_t>(state.range(0)) * sizeof(D3DXVECTOR3);
+    for (auto _ : state) {
+        std::memcpy(d.out.data(), d.in.data(), bytes);
+        benchmark::DoNotOptimize(d.out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void Vec3TransformCoordArrayGlm(benchmark::State& state)
 {
     PointData& d = points();
     const glm::mat4 m = glm::transpose(toGlm(d.m));  // column vectors: the transposed matrix
+    const auto count = static_cast<int>(state.range(0));
     for (auto _ : state) {
         const float* in = d.in.data();
         float* out = d.out.data();
-        for (int i = 0; i < kPoints; ++i) {
+        for (int i = 0; i < count; ++i) {
             glm::vec4 r = m * glm::vec4(in[3 * i], in[3 * i + 1], in[3 * i + 2], 1.0f);
             glm::vec3 p = glm::vec3(r) / r.w;
             out[3 * i] = p.x;
@@ -281,22 +306,23 @@ void Vec3TransformCoordArrayGlm(benchmark::State& state)
         benchmark::DoNotOptimize(d.out.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kPoints);
+    state.SetItemsProcessed(state.iterations() * count);
 }
 
 void Vec3TransformCoordArrayEigen(benchmark::State& state)
 {
     PointData& d = points();
     const Eigen::Matrix4f m = toEigen(d.m).transpose();
+    const auto count = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        Eigen::Map<const Eigen::Matrix3Xf> in(d.in.data(), 3, kPoints);
-        Eigen::Map<Eigen::Matrix3Xf> out(d.out.data(), 3, kPoints);
-        for (int i = 0; i < kPoints; ++i)
+        Eigen::Map<const Eigen::Matrix3Xf> in(d.in.data(), 3, count);
+        Eigen::Map<Eigen::Matrix3Xf> out(d.out.data(), 3, count);
+        for (int i = 0; i < count; ++i)
             out.col(i) = (m * in.col(i).homogeneous()).hnormalized();
         benchmark::DoNotOptimize(d.out.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kPoints);
+    state.SetItemsProcessed(state.iterations() * count);
 }
 
 // [SECTION] Quaternion slerp
@@ -377,24 +403,36 @@ public:
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration)
                 continue;
+            // "<operation>/<variant>" or "<operation>/<variant>/<size>"
             std::string name = run.benchmark_name();
-            size_t slash = name.find('/');
-            if (slash != std::string::npos)
-                times_[name.substr(0, slash)][name.substr(slash + 1)] = run.GetAdjustedRealTime();
+            size_t first = name.find('/');
+            if (first == std::string::npos)
+                continue;
+            size_t second = name.find('/', first + 1);
+            std::string operation = name.substr(0, first);
+            std::string variant = name.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+            if (second != std::string::npos)
+                operation += "/" + name.substr(second + 1);
+            times_[operation][variant] = run.GetAdjustedRealTime();
         }
     }
 
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\n%-26s %12s %12s\n", "ours / peer", "GLM", "Eigen");
-        for (const auto& [operation, by_library] : times_) {
-            auto ratio = [&](const char* peer) {
-                auto ours = by_library.find("quillon");
-                auto theirs = by_library.find(peer);
-                return ours != by_library.end() && theirs != by_library.end() ? ours->second / theirs->second : 0.0;
-            };
-            std::printf("%-26s %12.2f %12.2f\n", operation.c_str(), ratio("glm"), ratio("eigen"));
+        std::printf("\nOur selected implementation's time over the other's (below 1: we are faster)\n");
+        std::printf("%-32s %9s %9s %9s %9s\n", "", "GLM", "Eigen", "portable", "memcpy");
+        for (const auto& [operation, by_variant] : times_) {
+            std::printf("%-32s", operation.c_str());
+            for (const char* other : {"glm", "eigen", "portable", "memcpy"}) {
+                auto ours = by_variant.find("quillon");
+                auto theirs = by_variant.find(other);
+                if (ours != by_variant.end() && theirs != by_variant.end())
+                    std::printf(" %9.2f", ours->second / theirs->second);
+                else
+                    std::printf(" %9s", "-");
+            }
+            std::printf("\n");
         }
     }
 
@@ -404,21 +442,23 @@ private:
 
 } // namespace
 
-BENCHMARK(MatrixMultiplyQuillon)->Name("MatrixMultiply/quillon");
-BENCHMARK(MatrixMultiplyGlm)->Name("MatrixMultiply/glm");
-BENCHMARK(MatrixMultiplyEigen)->Name("MatrixMultiply/eigen");
-BENCHMARK(MatrixInverseQuillon)->Name("MatrixInverse/quillon");
-BENCHMARK(MatrixInverseGlm)->Name("MatrixInverse/glm");
-BENCHMARK(MatrixInverseEigen)->Name("MatrixInverse/eigen");
-BENCHMARK(Vec3NormalizeQuillon)->Name("Vec3Normalize/quillon");
-BENCHMARK(Vec3NormalizeGlm)->Name("Vec3Normalize/glm");
-BENCHMARK(Vec3NormalizeEigen)->Name("Vec3Normalize/eigen");
-BENCHMARK(Vec3TransformCoordArrayQuillon)->Name("Vec3TransformCoordArray/quillon")->Unit(benchmark::kMillisecond);
-BENCHMARK(Vec3TransformCoordArrayGlm)->Name("Vec3TransformCoordArray/glm")->Unit(benchmark::kMillisecond);
-BENCHMARK(Vec3TransformCoordArrayEigen)->Name("Vec3TransformCoordArray/eigen")->Unit(benchmark::kMillisecond);
-BENCHMARK(QuaternionSlerpQuillon)->Name("QuaternionSlerp/quillon");
-BENCHMARK(QuaternionSlerpGlm)->Name("QuaternionSlerp/glm");
-BENCHMARK(QuaternionSlerpEigen)->Name("QuaternionSlerp/eigen");
+// Each operation: the selected set, the portable set, then the peers.
+#define QUILLON_BENCH_OPERATION(op)                                                       \
+    BENCHMARK(op##Quillon)->Name(#op "/quillon")->Setup(selectSet);                      \
+    BENCHMARK(op##Quillon)->Name(#op "/portable")->Setup(portableSet);                   \
+    BENCHMARK(op##Glm)->Name(#op "/glm");                                                \
+    BENCHMARK(op##Eigen)->Name(#op "/eigen")
+
+QUILLON_BENCH_OPERATION(MatrixMultiply);
+QUILLON_BENCH_OPERATION(MatrixInverse);
+QUILLON_BENCH_OPERATION(Vec3Normalize);
+QUILLON_BENCH_OPERATION(QuaternionSlerp);
+
+BENCHMARK(Vec3TransformCoordArrayQuillon)->Name("Vec3TransformCoordArray/quillon")->Setup(selectSet)->Arg(kFewPoints)->Arg(kManyPoints)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Vec3TransformCoordArrayQuillon)->Name("Vec3TransformCoordArray/portable")->Setup(portableSet)->Arg(kFewPoints)->Arg(kManyPoints)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Vec3TransformCoordArrayMemcpy)->Name("Vec3TransformCoordArray/memcpy")->Arg(kFewPoints)->Arg(kManyPoints)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Vec3TransformCoordArrayGlm)->Name("Vec3TransformCoordArray/glm")->Arg(kFewPoints)->Arg(kManyPoints)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Vec3TransformCoordArrayEigen)->Name("Vec3TransformCoordArray/eigen")->Arg(kFewPoints)->Arg(kManyPoints)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {

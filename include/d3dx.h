@@ -5,6 +5,7 @@
 #include "platform/win32/unknown.h"
 
 #include "math/color.h"
+#include "math/cpu_optimizations.h"
 #include "math/half.h"
 #include "math/matrix.h"
 #include "math/matrix_stack.h"
