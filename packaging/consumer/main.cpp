@@ -28,7 +28,10 @@ int main()
     D3DXVECTOR3 moved;
     D3DXVec3TransformCoord(&moved, &origin, stack->GetTop());
     stack->Release();
-    if (moved != D3DXVECTOR3(2, 4, 6)) {
+    // Within single-precision rounding: processor-specific sets may divide
+    // by w through a refined estimate of its reciprocal.
+    const D3DXVECTOR3 error = moved - D3DXVECTOR3(2, 4, 6);
+    if (D3DXVec3LengthSq(&error) > 1e-10f) {
         std::puts("consumer: wrong transform");
         return 1;
     }
