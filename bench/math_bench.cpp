@@ -17,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -401,10 +402,14 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration)
+            // With --benchmark_repetitions the median stands for the case;
+            // without, its single run.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type != Run::RT_Iteration && !median)
                 continue;
-            // "<operation>/<variant>" or "<operation>/<variant>/<size>"
-            std::string name = run.benchmark_name();
+            // "<operation>/<variant>" or "<operation>/<variant>/<size>", with
+            // a "_median" suffix on aggregates
+            std::string name = run.run_name.str();
             size_t first = name.find('/');
             if (first == std::string::npos)
                 continue;
@@ -413,7 +418,10 @@ public:
             std::string variant = name.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
             if (second != std::string::npos)
                 operation += "/" + name.substr(second + 1);
-            times_[operation][variant] = run.GetAdjustedRealTime();
+            if (median || !medians_.count(operation + variant))
+                times_[operation][variant] = run.GetAdjustedRealTime();
+            if (median)
+                medians_.insert(operation + variant);
         }
     }
 
@@ -438,6 +446,7 @@ public:
 
 private:
     std::map<std::string, std::map<std::string, double>> times_;
+    std::set<std::string> medians_;
 };
 
 } // namespace
