@@ -1,0 +1,23 @@
+// How each format lays its pixels out in memory.
+#pragma once
+
+#include "platform/d3d9/d3d9.h"
+
+#include <cstddef>
+
+struct FormatLayout {
+    bool known = false;        // a format this runtime can hold in memory
+    UINT block_width = 1;      // pixels per block across: 4 for DXT, 2 for the pair formats
+    UINT block_height = 1;     // 4 for DXT
+    UINT block_bytes = 0;      // bytes per block (per pixel when the block is 1 x 1)
+    bool depth = false;        // a depth or depth-stencil format
+    bool lockable_depth = false;  // D16_LOCKABLE and D32F_LOCKABLE
+};
+
+FormatLayout formatLayout(D3DFORMAT format);
+
+// The row pitch (bytes from one row of blocks to the next, rounded up to a
+// multiple of 4) and the bytes of a width x height surface. False for an
+// unknown format, a zero size, or a size whose bytes do not fit in size_t or
+// whose pitch does not fit in INT.
+bool surfaceSize(D3DFORMAT format, UINT width, UINT height, UINT* pitch, std::size_t* bytes);
