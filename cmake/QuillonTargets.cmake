@@ -12,12 +12,14 @@ function(quillon_compile_options target)
   endif()
 endfunction()
 
-# quillon_library(NAME SRCS ... HDRS ... DEPS ... PRIVATE_DEPS ...)
+# quillon_library(NAME [APPLICATION_ONLY] SRCS ... HDRS ... DEPS ... PRIVATE_DEPS ...)
 # A static library with the alias quillon::NAME. HDRS are installed under
 # include/quillon with the folder they live in, so that the same
 # "folder/file.h" include works in the build tree and after installation.
+# APPLICATION_ONLY libraries serve the application alone and are neither
+# installed nor exported.
 function(quillon_library name)
-  cmake_parse_arguments(ARG "" "" "SRCS;HDRS;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "APPLICATION_ONLY" "" "SRCS;HDRS;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC)
   add_library(quillon::${name} ALIAS ${name})
   set_target_properties(${name} PROPERTIES OUTPUT_NAME quillon_${name} POSITION_INDEPENDENT_CODE ON EXPORT_NAME ${name})
@@ -27,8 +29,12 @@ function(quillon_library name)
   target_compile_features(${name} PUBLIC cxx_std_20)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   quillon_compile_options(${name})
-  quillon_add_sources(${name} SRCS ${ARG_SRCS} HDRS ${ARG_HDRS})
-  set_property(GLOBAL APPEND PROPERTY QUILLON_INSTALLED_LIBRARIES ${name})
+  if(ARG_APPLICATION_ONLY)
+    target_sources(${name} PRIVATE ${ARG_SRCS} ${ARG_HDRS})
+  else()
+    quillon_add_sources(${name} SRCS ${ARG_SRCS} HDRS ${ARG_HDRS})
+    set_property(GLOBAL APPEND PROPERTY QUILLON_INSTALLED_LIBRARIES ${name})
+  endif()
 endfunction()
 
 # quillon_add_sources(TARGET SRCS ... HDRS ...)

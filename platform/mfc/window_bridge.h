@@ -1,0 +1,33 @@
+// The event filter that turns a widget's events into window messages for
+// the CWnd that owns the widget. Internal to the framework.
+#pragma once
+
+#include <QEvent>
+#include <QObject>
+
+#include "platform/win32/types.h"
+
+class CWnd;
+
+// A tick of a window timer on its way to WM_TIMER. Ticks go through the
+// posted-event queue so that they also reach a window whose previous tick
+// is still running a nested loop (a message box in the timer handler): the
+// toolkit never re-enters a timer's own event.
+class AfxTimerTickEvent : public QEvent {
+public:
+    static QEvent::Type eventType();
+    explicit AfxTimerTickEvent(UINT_PTR nIDEvent) : QEvent(eventType()), id(nIDEvent) {}
+    UINT_PTR id;
+};
+
+class AfxWindowBridge : public QObject {
+public:
+    explicit AfxWindowBridge(CWnd* owner) : owner_(owner) {}
+
+    // Cleared when the window lets go of its widget; the bridge then passes
+    // every event through until it is deleted.
+    CWnd* owner_;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
