@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -135,7 +136,8 @@ Device::~Device()
             texture->Release();
         texture = nullptr;
     }
-    if (render_target_ != back_buffer_.get())
+    // A device whose creation failed part-way has no targets bound yet.
+    if (render_target_ != nullptr && render_target_ != back_buffer_.get())
         render_target_->Release();
     if (depth_stencil_ != nullptr && depth_stencil_ != auto_depth_.get())
         depth_stencil_->Release();
@@ -494,8 +496,14 @@ HRESULT Device::UpdateSurface(IDirect3DSurface9* pSourceSurface, const RECT* pSo
     }
     const RECT rect = pSourceRect != nullptr ? *pSourceRect : wholeOf(source->memory);
     const POINT at = pDestPoint != nullptr ? *pDestPoint : POINT{0, 0};
-    const RECT target{at.x, at.y, at.x + (rect.right - rect.left), at.y + (rect.bottom - rect.top)};
-    if (!validBlockRect(source->memory, rect) || !validBlockRect(destination->memory, target)) {
+    // The source rectangle is checked first, so its size is small and
+    // positive; the target's corner is computed wide before it is checked.
+    const bool source_ok = validBlockRect(source->memory, rect);
+    const std::int64_t right = static_cast<std::int64_t>(at.x) + (source_ok ? rect.right - rect.left : 0);
+    const std::int64_t bottom = static_cast<std::int64_t>(at.y) + (source_ok ? rect.bottom - rect.top : 0);
+    const bool fits = right <= INT32_MAX && bottom <= INT32_MAX;
+    const RECT target{at.x, at.y, static_cast<LONG>(fits ? right : 0), static_cast<LONG>(fits ? bottom : 0)};
+    if (!source_ok || !fits || !validBlockRect(destination->memory, target)) {
         d3d9Message("UpdateSurface rectangle outside a surface or not on block boundaries");
         return D3DERR_INVALIDCALL;
     }

@@ -140,6 +140,8 @@ TEST(Direct3D, CreateDeviceRefusals)
     bad_format.BackBufferFormat = D3DFMT_R5G6B5;
     D3DPRESENT_PARAMETERS bad_depth = sceneParameters(nullptr, 64, 64);
     bad_depth.AutoDepthStencilFormat = D3DFMT_A8R8G8B8;
+    // Rows wider than the runtime can address: creation fails part-way.
+    D3DPRESENT_PARAMETERS too_wide = sceneParameters(nullptr, 600000000, 1);
     const Case cases[] = {
         {"headless without a size", no_size, D3DCREATE_HARDWARE_VERTEXPROCESSING},
         {"back buffer format", bad_format, D3DCREATE_HARDWARE_VERTEXPROCESSING},
@@ -155,6 +157,10 @@ TEST(Direct3D, CreateDeviceRefusals)
         EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, c.behaviour, &p, &device), D3DERR_INVALIDCALL);
         EXPECT_EQ(device, reinterpret_cast<IDirect3DDevice9*>(0x1234));
     }
+    IDirect3DDevice9* device = reinterpret_cast<IDirect3DDevice9*>(0x1234);
+    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &too_wide, &device),
+              D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(device, reinterpret_cast<IDirect3DDevice9*>(0x1234));
 }
 
 class HeadlessDevice : public testing::Test {

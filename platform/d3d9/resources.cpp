@@ -15,7 +15,8 @@ bool LevelMemory::allocate(D3DFORMAT level_format, UINT level_width, UINT level_
     UINT pitch = 0;
     if (level_depth == 0 || !surfaceSize(level_format, level_width, level_height, &pitch, &slice))
         return false;
-    if (slice > SIZE_MAX / level_depth)
+    // A volume's slice pitch is reported as an INT.
+    if ((level_depth > 1 && slice > static_cast<std::size_t>(INT32_MAX)) || slice > bytes.max_size() / level_depth)
         return false;
     try {
         bytes.assign(slice * level_depth, 0);

@@ -91,6 +91,13 @@ TEST_F(Resources, TextureRequestsTheDeviceRefuses)
     IDirect3DTexture9* odd = nullptr;
     EXPECT_EQ(device->CreateTexture(5, 4, 1, 0, D3DFMT_YUY2, D3DPOOL_SCRATCH, &odd, nullptr), D3DERR_INVALIDCALL)
         << "pair formats need an even width";
+    // Sizes no memory could hold are refused, not thrown or wrapped.
+    IDirect3DVolumeTexture9* huge = nullptr;
+    EXPECT_EQ(device->CreateVolumeTexture(1u << 28, 1u << 30, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SCRATCH, &huge, nullptr),
+              E_OUTOFMEMORY);
+    EXPECT_EQ(device->CreateVolumeTexture(32768, 32768, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SCRATCH, &huge, nullptr),
+              E_OUTOFMEMORY)
+        << "a slice of 4 GiB has no INT slice pitch";
     // The scratch pool holds any format in memory at any size.
     IDirect3DTexture9* scratch = texture(6, 3, 0, 0, D3DFMT_P8, D3DPOOL_SCRATCH);
     EXPECT_EQ(scratch->GetLevelCount(), 3u);
@@ -310,6 +317,10 @@ TEST_F(Resources, SurfaceCopiesReachRenderTargetsAndBack)
     ASSERT_EQ(device->UpdateSurface(source, &quarter, target, &at), S_OK);
     const POINT outside{7, 7};
     EXPECT_EQ(device->UpdateSurface(source, &quarter, target, &outside), D3DERR_INVALIDCALL);
+    const RECT hostile{INT32_MIN, 0, INT32_MAX, 2};
+    EXPECT_EQ(device->UpdateSurface(source, &hostile, target, &at), D3DERR_INVALIDCALL);
+    const POINT far_corner{INT32_MAX - 1, 0};
+    EXPECT_EQ(device->UpdateSurface(source, &quarter, target, &far_corner), D3DERR_INVALIDCALL);
     EXPECT_EQ(device->UpdateSurface(target, nullptr, source, nullptr), D3DERR_INVALIDCALL) << "wrong direction";
 
     IDirect3DSurface9* big = nullptr;

@@ -147,7 +147,13 @@ public:
             win32::DebugTrace("registry: cannot lock %s: %s\n", path.c_str(), std::strerror(errno));
             return ERROR_CANTWRITE;
         }
-        while (::flock(lock_fd, LOCK_EX) != 0 && errno == EINTR) {
+        int locked;
+        while ((locked = ::flock(lock_fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (locked != 0) {
+            win32::DebugTrace("registry: cannot lock %s: %s\n", path.c_str(), std::strerror(errno));
+            ::close(lock_fd);
+            return ERROR_CANTWRITE;
         }
         refresh(path);
         RegistryDocument updated = document_;
