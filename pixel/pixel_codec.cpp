@@ -1,0 +1,301 @@
+#include "pixel/pixel_codec.h"
+
+#include "math/heap.h"
+#include "math/inv_sqrt_table.h"
+#include "pixel/codec_families.h"
+
+#include <cassert>
+
+namespace {
+
+constexpr float kInv255 = 1.0f / 255.0f;  // the float nearest 1/255
+
+// Below lo gives lo, below hi keeps the value, anything else (NaN too) gives hi.
+inline float clampTo(float x, float lo, float hi)
+{
+    if (x < lo)
+        return lo;
+    return x < hi ? x : hi;
+}
+
+inline float toUnsigned(float x) { return (x + 1.0f) * 0.5f; }
+inline float toSigned(float x) { return x * 2.0f - 1.0f; }
+
+// The value-class conversion table; out may be in.
+void convertClass(const D3DXCOLOR* in, D3DXCOLOR* out, UINT width, ValueClass from, ValueClass to)
+{
+    for (UINT x = 0; x < width; ++x) {
+        D3DXCOLOR c = in[x];
+        switch (to) {
+        case ValueClass::Unsigned:
+            if (from == ValueClass::Float)
+                c = D3DXCOLOR(clampTo(c.r, 0, 1), clampTo(c.g, 0, 1), clampTo(c.b, 0, 1), clampTo(c.a, 0, 1));
+            else
+                c = D3DXCOLOR(toUnsigned(c.r), toUnsigned(c.g), toUnsigned(c.b),
+                              from == ValueClass::Signed ? toUnsigned(c.a) : c.a);
+            break;
+        case ValueClass::SignedRgb:
+            if (from == ValueClass::Float)
+                c = D3DXCOLOR(clampTo(c.r, -1, 1), clampTo(c.g, -1, 1), clampTo(c.b, -1, 1), clampTo(c.a, 0, 1));
+            else if (from == ValueClass::Unsigned)
+                c = D3DXCOLOR(toSigned(c.r), toSigned(c.g), toSigned(c.b), c.a);
+            else
+                c.a = toUnsigned(c.a);
+            break;
+        case ValueClass::Signed:
+            if (from == ValueClass::Float)
+                c = D3DXCOLOR(clampTo(c.r, -1, 1), clampTo(c.g, -1, 1), clampTo(c.b, -1, 1), clampTo(c.a, -1, 1));
+            else if (from == ValueClass::Unsigned)
+                c = D3DXCOLOR(toSigned(c.r), toSigned(c.g), toSigned(c.b), toSigned(c.a));
+            else
+                c.a = toSigned(c.a);
+            break;
+        default:
+            break;  // Float takes values as they come
+        }
+        out[x] = c;
+    }
+}
+
+inline bool isSignedClass(ValueClass value_class)
+{
+    return value_class == ValueClass::SignedRgb || value_class == ValueClass::Signed;
+}
+
+} // namespace
+
+// [SECTION] Construction and heap
+
+PixelCodec::PixelCodec(const ImageRegion& region, UINT storage_bits, ValueClass value_class)
+    : format(region.format),
+      valueClass(value_class),
+      byteAddressable(storage_bits != 0),
+      srgb(region.srgb != 0),
+      bothSrgb(false),
+      colorKey(region.colorKey),
+      hasPalette(false),
+      pixels(static_cast<BYTE*>(region.pixels)),
+      keyColor(0.0f, 0.0f, 0.0f, 0.0f),
+      ditherTable(region.dither != 0 ? &OrderedDitherTable : &RoundingTable),
+      regionBox(region.region),
+      sourceClass(ValueClass::None),
+      ConversionRow(nullptr),
+      rowPitch(region.rowPitch),
+      slicePitch(region.slicePitch),
+      bytesPerPixel(storage_bits / 8)
+{
+    // Signed channels have no gamma; L6V5U5 keeps it for its luminance in a.
+    if (value_class == ValueClass::Signed || (value_class == ValueClass::SignedRgb && format != D3DFMT_L6V5U5))
+        srgb = false;
+    if (colorKey != 0) {
+        keyColor = D3DXCOLOR(static_cast<float>((colorKey >> 16) & 0xFF) * kInv255,
+                             static_cast<float>((colorKey >> 8) & 0xFF) * kInv255,
+                             static_cast<float>(colorKey & 0xFF) * kInv255,
+                             static_cast<float>(colorKey >> 24) * kInv255);
+    }
+    if (format == D3DFMT_A8P8 || format == D3DFMT_P8) {
+        hasPalette = true;
+        for (int i = 0; i < 256; ++i) {
+            if (region.palette != nullptr) {
+                const PALETTEENTRY& e = region.palette[i];
+                palette[i] = D3DXCOLOR(e.peRed * kInv255, e.peGreen * kInv255, e.peBlue * kInv255,
+                                       e.peFlags * kInv255);
+            } else {
+                palette[i] = D3DXCOLOR(1.0f, 1.0f, 1.0f, 1.0f);
+            }
+        }
+    }
+    width = regionBox.Right - regionBox.Left;
+    height = regionBox.Bottom - regionBox.Top;
+    depth = regionBox.Back - regionBox.Front;
+    rowBytes = bytesPerPixel * width;
+    if (byteAddressable) {
+        pixels += static_cast<std::size_t>(bytesPerPixel) * regionBox.Left +
+                  static_cast<std::size_t>(rowPitch) * regionBox.Top +
+                  static_cast<std::size_t>(slicePitch) * regionBox.Front;
+        regionBox = D3DBOX{0, 0, width, height, 0, depth};
+    }
+}
+
+PixelCodec::~PixelCodec() { HeapFree(ConversionRow); }
+
+void* PixelCodec::operator new(std::size_t bytes, const std::nothrow_t&) noexcept { return HeapAllocate(bytes); }
+void PixelCodec::operator delete(void* block) noexcept { HeapFree(block); }
+void PixelCodec::operator delete(void* block, const std::nothrow_t&) noexcept { HeapFree(block); }
+
+// [SECTION] Row frame
+
+void PixelCodec::DecodeRow(UINT, UINT, D3DXCOLOR*) {}
+void PixelCodec::EncodeRow(UINT, UINT, const D3DXCOLOR*) {}
+
+const D3DXCOLOR* PixelCodec::prepareEncodeRow(const D3DXCOLOR* row)
+{
+    if (sourceClass != ValueClass::None)
+        row = ConvertRow(row);
+    if (srgb)
+        row = EncodeGammaRow(*this, row);
+    return row;
+}
+
+void PixelCodec::finishDecodeRow(D3DXCOLOR* row)
+{
+    if (colorKey != 0)
+        ApplyColorKey(row, width, keyColor);
+    if (srgb)
+        DecodeGammaRow(*this, row);
+}
+
+// [SECTION] Value classes
+
+HRESULT PixelCodec::allocateConversionRow()
+{
+    if (ConversionRow != nullptr)
+        return S_OK;
+    ConversionRow = static_cast<D3DXCOLOR*>(HeapAllocate(sizeof(D3DXCOLOR) * static_cast<std::size_t>(width)));
+    return ConversionRow != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT PixelCodec::ConvertFrom(PixelCodec& source)
+{
+    if (source.valueClass != valueClass && valueClass != ValueClass::Float)
+        sourceClass = source.valueClass;
+    if (sourceClass != ValueClass::None || srgb) {
+        if (allocateConversionRow() != S_OK)
+            return E_OUTOFMEMORY;
+    }
+    if (srgb && source.srgb) {
+        bothSrgb = true;
+        source.bothSrgb = true;
+    }
+    return S_OK;
+}
+
+HRESULT PixelCodec::PrepareForFloatInput()
+{
+    if (valueClass != ValueClass::Float)
+        sourceClass = ValueClass::Float;
+    // The gamma step writes into the scratch row as well, so an sRGB
+    // destination needs it even when no class conversion is pending.
+    if (sourceClass != ValueClass::None || srgb)
+        return allocateConversionRow();
+    return S_OK;
+}
+
+D3DXCOLOR* PixelCodec::ConvertRow(const D3DXCOLOR* row)
+{
+    convertClass(row, ConversionRow, width, sourceClass, valueClass);
+    return ConversionRow;
+}
+
+// [SECTION] Colour key
+
+void PixelCodec::QuantizeColorKey()
+{
+    const UINT saved_width = width;
+    const UINT saved_row_bytes = rowBytes;
+    BYTE* const saved_pixels = pixels;
+    const DitherTable* const saved_table = ditherTable;
+    const D3DCOLOR saved_key = colorKey;
+    const bool saved_srgb = srgb;
+    const ValueClass saved_source = sourceClass;
+
+    alignas(16) BYTE scratch[16] = {};  // the widest pixel: four floats
+    width = 1;
+    rowBytes = bytesPerPixel;
+    pixels = scratch;
+    ditherTable = &RoundingTable;
+    colorKey = 0;
+    srgb = false;
+    sourceClass = ValueClass::None;
+
+    // The key is given as an unsigned colour.
+    if (isSignedClass(valueClass))
+        convertClass(&keyColor, &keyColor, 1, ValueClass::Unsigned, valueClass);
+    EncodeRow(0, 0, &keyColor);
+    DecodeRow(0, 0, &keyColor);
+
+    width = saved_width;
+    rowBytes = saved_row_bytes;
+    pixels = saved_pixels;
+    ditherTable = saved_table;
+    colorKey = saved_key;
+    srgb = saved_srgb;
+    sourceClass = saved_source;
+}
+
+// [SECTION] Gamma rows
+
+D3DXCOLOR* EncodeGammaRow(PixelCodec& codec, const D3DXCOLOR* row)
+{
+    D3DXCOLOR* out = codec.ConversionRow;
+    assert(out != nullptr && "an sRGB destination needs ConvertFrom or PrepareForFloatInput before EncodeRow");
+    const bool colour = !isSignedClass(codec.valueClass);
+    if (codec.bothSrgb) {
+        // Both ends are gamma-encoded: sqrt undoes the square of the decode side.
+        for (UINT x = 0; x < codec.width; ++x) {
+            D3DXCOLOR c = row[x];
+            if (colour) {
+                c.r = c.r * TableInvSqrt(c.r);
+                c.g = c.g * TableInvSqrt(c.g);
+                c.b = c.b * TableInvSqrt(c.b);
+            } else {
+                c.a = c.a * TableInvSqrt(c.a);
+            }
+            out[x] = c;
+        }
+    } else {
+        for (UINT x = 0; x < codec.width; ++x) {
+            D3DXCOLOR c = row[x];
+            if (colour) {
+                c.r = EncodeGamma(c.r);
+                c.g = EncodeGamma(c.g);
+                c.b = EncodeGamma(c.b);
+            } else {
+                c.a = EncodeGamma(c.a);
+            }
+            out[x] = c;
+        }
+    }
+    return out;
+}
+
+void DecodeGammaRow(const PixelCodec& codec, D3DXCOLOR* row)
+{
+    const bool colour = !isSignedClass(codec.valueClass);
+    for (UINT x = 0; x < codec.width; ++x) {
+        D3DXCOLOR& c = row[x];
+        if (codec.bothSrgb) {
+            if (colour) {
+                c.r = c.r * c.r;
+                c.g = c.g * c.g;
+                c.b = c.b * c.b;
+            } else {
+                c.a = c.a * c.a;
+            }
+        } else if (colour) {
+            c.r = DecodeGamma(c.r);
+            c.g = DecodeGamma(c.g);
+            c.b = DecodeGamma(c.b);
+        } else {
+            c.a = DecodeGamma(c.a);
+        }
+    }
+}
+
+// [SECTION] Factory
+
+PixelCodec* CreatePixelCodec(const ImageRegion& region)
+{
+    PixelCodec* codec = NewUnsignedCodec(region);
+    if (codec == nullptr)
+        codec = NewLuminanceCodec(region);
+    if (codec == nullptr)
+        codec = NewPaletteCodec(region);
+    if (codec == nullptr)
+        codec = NewSignedCodec(region);
+    if (codec == nullptr)
+        codec = NewFloatCodec(region);
+    if (codec != nullptr && codec->colorKey != 0)
+        codec->QuantizeColorKey();
+    return codec;
+}
