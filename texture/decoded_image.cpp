@@ -1,0 +1,93 @@
+#include "texture/decoded_image.h"
+
+#include "math/heap.h"
+#include "pixel/format_table.h"
+
+#include <cstring>
+
+namespace {
+
+using Reader = HRESULT (*)(DecodedImage&, const void*, UINT);
+
+struct ReaderEntry {
+    D3DXIMAGE_FILEFORMAT file_format;
+    Reader read;
+};
+
+// The order in which the file types are tried: the weakest test, the bare
+// DIB's, comes last. Readers still to come take their places here.
+constexpr ReaderEntry kReaders[] = {
+    {D3DXIFF_JPG, &ReadJpeg},
+};
+
+} // namespace
+
+void DecodedImage::releaseAttachments()
+{
+    if (ownsPixels)
+        HeapFree(pixels);
+    if (ownsPalette)
+        HeapFree(palette);
+    delete nextLevel;
+    delete nextFace;
+    pixels = nullptr;
+    palette = nullptr;
+    ownsPixels = FALSE;
+    ownsPalette = FALSE;
+    nextLevel = nullptr;
+    nextFace = nullptr;
+}
+
+void DecodedImage::Destroy() { releaseAttachments(); }
+
+HRESULT DecodedImage::Load(const void* data, UINT size, D3DXIMAGE_INFO* info, BOOL decode_pixels)
+{
+    if (data == nullptr || size == 0)
+        return D3DERR_INVALIDCALL;
+    if (info == nullptr && !decode_pixels)
+        return S_OK;
+    bool accepted = false;
+    for (const ReaderEntry& reader : kReaders) {
+        decodePixels = decode_pixels;
+        fileFormat = reader.file_format;
+        resourceType = D3DRTYPE_TEXTURE;
+        if (SUCCEEDED(reader.read(*this, data, size))) {
+            accepted = true;
+            break;
+        }
+        releaseAttachments();
+    }
+    if (!accepted)
+        return D3DXERR_INVALIDDATA;
+    if (info != nullptr) {
+        std::memset(info, 0, sizeof *info);
+        info->Width = width;
+        info->Height = height;
+        info->Depth = depth;
+        info->MipLevels = 1;
+        for (const DecodedImage* level = nextLevel; level != nullptr; level = level->nextLevel)
+            ++info->MipLevels;
+        info->Format = ReportedFormat(format);
+        info->ResourceType = resourceType;
+        info->ImageFileFormat = fileFormat;
+    }
+    for (DecodedImage* face = this; face != nullptr; face = face->nextFace)
+        for (DecodedImage* level = face; level != nullptr; level = level->nextLevel)
+            level->box = D3DBOX{0, 0, level->width, level->height, 0, level->depth};
+    return S_OK;
+}
+
+D3DFORMAT ReportedFormat(D3DFORMAT format)
+{
+    if (format == D3DFMT_AL16)
+        return D3DFMT_A8L8;
+    if (format == D3DFMT_R16)
+        return D3DFMT_R8G8B8;
+    return format;
+}
+
+HRESULT D3DXGetImageInfoFromFileInMemory(LPCVOID pSrcData, UINT SrcDataSize, D3DXIMAGE_INFO* pSrcInfo)
+{
+    DecodedImage image;
+    return image.Load(pSrcData, SrcDataSize, pSrcInfo, FALSE);
+}

@@ -1,0 +1,63 @@
+#include "texture/decoded_image.h"
+
+#include "testing/jpeg_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<std::uint8_t> smallJpeg(int components)
+{
+    std::vector<std::uint8_t> samples(static_cast<std::size_t>(12) * 10 * components, 128);
+    return quillon_testing::writeJpeg(12, 10, components, samples.data());
+}
+
+TEST(DecodedImage, LoadFillsTheInfoAndTheBox)
+{
+    const std::vector<std::uint8_t> file = smallJpeg(3);
+    DecodedImage image;
+    D3DXIMAGE_INFO info{};
+    ASSERT_EQ(image.Load(file.data(), static_cast<UINT>(file.size()), &info, TRUE), S_OK);
+    EXPECT_EQ(info.Width, 12u);
+    EXPECT_EQ(info.Height, 10u);
+    EXPECT_EQ(info.Depth, 1u);
+    EXPECT_EQ(info.MipLevels, 1u);
+    EXPECT_EQ(info.Format, D3DFMT_X8R8G8B8);
+    EXPECT_EQ(info.ResourceType, D3DRTYPE_TEXTURE);
+    EXPECT_EQ(info.ImageFileFormat, D3DXIFF_JPG);
+    EXPECT_EQ(image.box.Right, 12u);
+    EXPECT_EQ(image.box.Bottom, 10u);
+    EXPECT_EQ(image.box.Back, 1u);
+    EXPECT_NE(image.pixels, nullptr);
+}
+
+TEST(DecodedImage, RefusalsAndTheShortCut)
+{
+    const std::uint8_t junk[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+    DecodedImage image;
+    D3DXIMAGE_INFO info{};
+    info.Width = 77;
+    EXPECT_EQ(image.Load(nullptr, 10, &info, TRUE), D3DERR_INVALIDCALL);
+    EXPECT_EQ(image.Load(junk, 0, &info, TRUE), D3DERR_INVALIDCALL);
+    EXPECT_EQ(image.Load(junk, sizeof junk, nullptr, FALSE), S_OK) << "nothing asked, nothing read";
+    EXPECT_EQ(image.Load(junk, sizeof junk, &info, TRUE), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(info.Width, 77u) << "output untouched on failure";
+    EXPECT_EQ(image.pixels, nullptr);
+}
+
+TEST(DecodedImage, InfoWithoutDecoding)
+{
+    const std::vector<std::uint8_t> file = smallJpeg(1);
+    D3DXIMAGE_INFO info{};
+    ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(file.data(), static_cast<UINT>(file.size()), &info), S_OK);
+    EXPECT_EQ(info.Format, D3DFMT_L8);
+    EXPECT_EQ(info.Width, 12u);
+    EXPECT_EQ(D3DXGetImageInfoFromFileInMemory(file.data(), 0, &info), D3DERR_INVALIDCALL);
+    EXPECT_EQ(ReportedFormat(static_cast<D3DFORMAT>(MakeFourCC('A', 'L', '1', '6'))), D3DFMT_A8L8);
+    EXPECT_EQ(ReportedFormat(static_cast<D3DFORMAT>(MakeFourCC(' ', 'R', '1', '6'))), D3DFMT_R8G8B8);
+    EXPECT_EQ(ReportedFormat(D3DFMT_DXT3), D3DFMT_DXT3);
+}
+
+} // namespace

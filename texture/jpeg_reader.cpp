@@ -1,0 +1,185 @@
+// The JPEG reader, on the classic libjpeg interface (libjpeg-turbo here).
+//
+// The library reports errors by calling the error manager's exit routine,
+// which jumps back into ReadJpeg; everything it allocated lives in the
+// decompressor and goes with jpeg_destroy_decompress on every path. Between
+// setjmp and any longjmp the frame holds only plain C objects, so nothing
+// with a destructor is skipped by the jump.
+#include "texture/decoded_image.h"
+
+#include "math/heap.h"
+#include "math/mmx.h"
+
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace {
+
+// The library's error manager with the way back into the reader after it.
+struct ErrorManager {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+// The library's source manager followed by the bytes it reads.
+struct MemorySource {
+    jpeg_source_mgr manager;
+    const JOCTET* data;
+    std::size_t size;
+    bool handed_over;  // the bytes were given to the library once already
+};
+
+[[noreturn]] void exitWithError(j_common_ptr info)
+{
+    (*info->err->output_message)(info);
+    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+}
+
+// Until the header is read nothing is said at all: most callers are merely
+// asking whether the bytes are a JPEG stream.
+void silent(j_common_ptr) {}
+
+// After the header, messages are formatted (the library expects that much)
+// and dropped: no warning ever reaches the user.
+void formatAndDiscard(j_common_ptr info)
+{
+    char text[JMSG_LENGTH_MAX];
+    (*info->err->format_message)(info, text);
+}
+
+void initSource(j_decompress_ptr) {}
+void termSource(j_decompress_ptr) {}
+
+// Hands over the whole buffer. A stream that asks again has run out: that
+// is an error. (Handing the bytes over again from the start would not always
+// end: a stream cut inside a table segment re-reads the same bytes forever.)
+boolean fillInputBuffer(j_decompress_ptr info)
+{
+    auto* source = reinterpret_cast<MemorySource*>(info->src);
+    if (source->handed_over) {
+        info->err->msg_code = JERR_INPUT_EOF;
+        (*info->err->error_exit)(reinterpret_cast<j_common_ptr>(info));
+    }
+    source->handed_over = true;
+    source->manager.next_input_byte = source->data;
+    source->manager.bytes_in_buffer = source->size;
+    return TRUE;
+}
+
+// A marker whose length runs past the end of the buffer consumes the rest
+// and no more; the next read then finds the stream at its end.
+void skipInputData(j_decompress_ptr info, long count)
+{
+    if (count <= 0)
+        return;
+    auto* source = reinterpret_cast<MemorySource*>(info->src);
+    const std::size_t skip = static_cast<std::size_t>(count);
+    if (skip > source->manager.bytes_in_buffer) {
+        source->manager.next_input_byte += source->manager.bytes_in_buffer;
+        source->manager.bytes_in_buffer = 0;
+        return;
+    }
+    source->manager.next_input_byte += skip;
+    source->manager.bytes_in_buffer -= skip;
+}
+
+} // namespace
+
+HRESULT ReadJpeg(DecodedImage& image, const void* data, UINT size)
+{
+    if (data == nullptr || size == 0)
+        return E_FAIL;
+
+    jpeg_decompress_struct info;
+    ErrorManager errors;
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = exitWithError;
+    errors.manager.output_message = silent;
+    // Set before setjmp and only read after a jump; volatile keeps its value.
+    volatile HRESULT failure = E_FAIL;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        return failure;
+    }
+    jpeg_create_decompress(&info);
+
+    auto* source = static_cast<MemorySource*>(
+        (*info.mem->alloc_small)(reinterpret_cast<j_common_ptr>(&info), JPOOL_PERMANENT, sizeof(MemorySource)));
+    source->manager.next_input_byte = nullptr;
+    source->manager.bytes_in_buffer = 0;
+    source->manager.init_source = initSource;
+    source->manager.fill_input_buffer = fillInputBuffer;
+    source->manager.skip_input_data = skipInputData;
+    source->manager.resync_to_restart = jpeg_resync_to_restart;
+    source->manager.term_source = termSource;
+    source->data = static_cast<const JOCTET*>(data);
+    source->size = size;
+    source->handed_over = false;
+    info.src = &source->manager;
+
+    jpeg_read_header(&info, TRUE);
+    if (!IsMmxAvailable())
+        info.dct_method = JDCT_IFAST;
+    errors.manager.output_message = formatAndDiscard;
+    jpeg_start_decompress(&info);
+
+    const UINT width = info.output_width;
+    const UINT height = info.output_height;
+    if (info.output_components == 1) {
+        image.format = D3DFMT_L8;
+        image.rowPitch = width;
+    } else if (info.output_components == 3 && width <= UINT32_MAX / 4) {
+        image.format = D3DFMT_X8R8G8B8;
+        image.rowPitch = width * 4;
+    } else {
+        jpeg_destroy_decompress(&info);
+        return E_FAIL;
+    }
+    image.width = width;
+    image.height = height;
+    image.depth = 1;
+    image.slicePitch = 0;
+    if (!image.decodePixels) {
+        jpeg_destroy_decompress(&info);
+        return S_OK;
+    }
+
+    failure = E_OUTOFMEMORY;
+    const std::size_t bytes = static_cast<std::size_t>(image.rowPitch) * height;
+    image.ownsPixels = TRUE;
+    image.pixels = HeapAllocate(bytes);
+    if (image.pixels == nullptr) {
+        jpeg_destroy_decompress(&info);
+        return E_OUTOFMEMORY;
+    }
+    // The library's own allocation failures end in its error exit.
+    JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                                width * static_cast<JDIMENSION>(info.output_components), 1);
+    failure = E_FAIL;
+
+    auto* pixels = static_cast<BYTE*>(image.pixels);
+    while (info.output_scanline < height) {
+        BYTE* out = pixels + static_cast<std::size_t>(info.output_scanline) * image.rowPitch;
+        jpeg_read_scanlines(&info, row, 1);
+        const JSAMPLE* samples = row[0];
+        if (image.format == D3DFMT_L8) {
+            std::memcpy(out, samples, width);
+        } else {
+            // r, g, b samples become the bytes b, g, r, 0.
+            for (UINT x = 0; x < width; ++x, samples += 3, out += 4) {
+                out[0] = samples[2];
+                out[1] = samples[1];
+                out[2] = samples[0];
+                out[3] = 0;
+            }
+        }
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return S_OK;
+}

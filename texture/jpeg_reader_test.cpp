@@ -1,0 +1,166 @@
+#include "texture/decoded_image.h"
+
+#include "math/heap.h"
+#include "math/mmx.h"
+#include "testing/jpeg_writer.h"
+#include "testing/scoped_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using quillon_testing::writeJpeg;
+
+// A smooth picture with a different ramp per channel, so a high-quality
+// JPEG returns it within a few levels and swapped channels show.
+std::vector<std::uint8_t> gradient(int width, int height, int components)
+{
+    std::vector<std::uint8_t> samples(static_cast<std::size_t>(width) * height * components);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < components; ++c) {
+                const int value = c == 0 ? x * 255 / std::max(width - 1, 1)
+                                  : c == 1 ? y * 255 / std::max(height - 1, 1)
+                                           : 40 + 40 * c;
+                samples[(static_cast<std::size_t>(y) * width + x) * components + c] = static_cast<std::uint8_t>(value);
+            }
+    return samples;
+}
+
+TEST(JpegReader, ColourGivesX8R8G8B8WithTheBytesInPlace)
+{
+    const std::vector<std::uint8_t> samples = gradient(200, 100, 3);
+    const std::vector<std::uint8_t> file = writeJpeg(200, 100, 3, samples.data(), 100);
+    DecodedImage image;
+    image.decodePixels = TRUE;
+    ASSERT_EQ(ReadJpeg(image, file.data(), static_cast<UINT>(file.size())), S_OK);
+    EXPECT_EQ(image.format, D3DFMT_X8R8G8B8);
+    EXPECT_EQ(image.width, 200u);
+    EXPECT_EQ(image.height, 100u);
+    EXPECT_EQ(image.depth, 1u);
+    EXPECT_EQ(image.rowPitch, 800u);
+    EXPECT_EQ(image.slicePitch, 0u);
+    ASSERT_TRUE(image.ownsPixels);
+    const auto* pixels = static_cast<const std::uint8_t*>(image.pixels);
+    int worst = 0;
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            const std::uint8_t* p = pixels + y * 800 + x * 4;
+            const std::uint8_t* s = &samples[(static_cast<std::size_t>(y) * 200 + x) * 3];
+            ASSERT_EQ(p[3], 0) << "the X byte is zero";
+            worst = std::max({worst, std::abs(p[0] - s[2]), std::abs(p[1] - s[1]), std::abs(p[2] - s[0])});
+        }
+    }
+    EXPECT_LE(worst, 12) << "blue, green, red in memory order";
+}
+
+TEST(JpegReader, GreyGivesPackedL8Rows)
+{
+    const std::vector<std::uint8_t> samples = gradient(201, 3, 1);
+    const std::vector<std::uint8_t> file = writeJpeg(201, 3, 1, samples.data(), 100);
+    DecodedImage image;
+    image.decodePixels = TRUE;
+    ASSERT_EQ(ReadJpeg(image, file.data(), static_cast<UINT>(file.size())), S_OK);
+    EXPECT_EQ(image.format, D3DFMT_L8);
+    EXPECT_EQ(image.rowPitch, 201u) << "rows are not padded";
+    const auto* pixels = static_cast<const std::uint8_t*>(image.pixels);
+    for (int i = 0; i < 201 * 3; ++i)
+        ASSERT_NEAR(pixels[i], samples[i], 8) << i;
+}
+
+TEST(JpegReader, HeaderOnlyAllocatesNothing)
+{
+    const std::vector<std::uint8_t> samples = gradient(16, 8, 3);
+    const std::vector<std::uint8_t> file = writeJpeg(16, 8, 3, samples.data());
+    DecodedImage image;
+    image.decodePixels = FALSE;
+    ScopedHeapFailure no_heap(0);
+    ASSERT_EQ(ReadJpeg(image, file.data(), static_cast<UINT>(file.size())), S_OK);
+    EXPECT_EQ(image.pixels, nullptr);
+    EXPECT_EQ(image.width, 16u);
+    EXPECT_EQ(image.rowPitch, 64u);
+    EXPECT_EQ(no_heap.failures(), 0);
+}
+
+TEST(JpegReader, RefusesWhatIsNotAUsableJpeg)
+{
+    const std::vector<std::uint8_t> cmyk_samples = gradient(8, 8, 4);
+    const std::vector<std::uint8_t> cmyk = writeJpeg(8, 8, 4, cmyk_samples.data());
+    const std::uint8_t png_signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13};
+    const std::uint8_t noise[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    struct Case {
+        const char* what;
+        const void* data;
+        UINT size;
+    };
+    const Case cases[] = {
+        {"CMYK", cmyk.data(), static_cast<UINT>(cmyk.size())},
+        {"PNG", png_signature, sizeof png_signature},
+        {"noise", noise, sizeof noise},
+        {"no bytes", noise, 0},
+        {"null", nullptr, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DecodedImage image;
+        image.decodePixels = TRUE;
+        EXPECT_EQ(ReadJpeg(image, c.data, c.size), E_FAIL);
+    }
+}
+
+// Every prefix of a valid stream, each in a buffer of exactly its length, so
+// the sanitizers see any read past the end; and a stream whose first marker
+// claims more bytes than there are.
+TEST(JpegReader, TruncatedAndOverlongStreamsFailSafely)
+{
+    const std::vector<std::uint8_t> samples = gradient(24, 16, 3);
+    const std::vector<std::uint8_t> file = writeJpeg(24, 16, 3, samples.data());
+    for (std::size_t length = 1; length < file.size(); length += (length < 64 ? 1 : 37)) {
+        std::vector<std::uint8_t> prefix(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
+        DecodedImage image;
+        image.decodePixels = TRUE;
+        ReadJpeg(image, prefix.data(), static_cast<UINT>(prefix.size()));
+    }
+    // SOI, then an APP15 segment declaring 0xFFF0 bytes in an 8-byte buffer.
+    const std::uint8_t overlong[] = {0xFF, 0xD8, 0xFF, 0xEF, 0xFF, 0xF0, 0x00, 0x00};
+    DecodedImage image;
+    image.decodePixels = TRUE;
+    EXPECT_EQ(ReadJpeg(image, overlong, sizeof overlong), E_FAIL);
+}
+
+TEST(JpegReader, PixelMemoryRefusedIsOutOfMemory)
+{
+    const std::vector<std::uint8_t> samples = gradient(16, 16, 3);
+    const std::vector<std::uint8_t> file = writeJpeg(16, 16, 3, samples.data());
+    DecodedImage image;
+    image.decodePixels = TRUE;
+    ScopedHeapFailure no_heap(0);
+    EXPECT_EQ(ReadJpeg(image, file.data(), static_cast<UINT>(file.size())), E_OUTOFMEMORY);
+}
+
+// Without MMX the fast integer transform is used; both give the picture.
+TEST(JpegReader, DecodesWithAndWithoutMmx)
+{
+    quillon_testing::ScopedRegistry registry;
+    const std::vector<std::uint8_t> samples = gradient(32, 32, 3);
+    const std::vector<std::uint8_t> file = writeJpeg(32, 32, 3, samples.data(), 100);
+    std::vector<std::uint8_t> results[2];
+    for (int disabled = 0; disabled < 2; ++disabled) {
+        resetMmxForTesting();
+        quillon_testing::ScopedRegistry::setDword("Software\\Direct3D", "DisableMMX", static_cast<DWORD>(disabled));
+        DecodedImage image;
+        image.decodePixels = TRUE;
+        ASSERT_EQ(ReadJpeg(image, file.data(), static_cast<UINT>(file.size())), S_OK);
+        const auto* p = static_cast<const std::uint8_t*>(image.pixels);
+        results[disabled].assign(p, p + 32 * 32 * 4);
+    }
+    resetMmxForTesting();
+    for (std::size_t i = 0; i < results[0].size(); ++i)
+        ASSERT_NEAR(results[0][i], results[1][i], 8) << i;
+}
+
+} // namespace
