@@ -455,17 +455,11 @@ void copyBlocks(const LevelMemory& source, const RECT& rect, LevelMemory& destin
 // level's far edges).
 bool validBlockRect(const LevelMemory& memory, const RECT& rect)
 {
-    const FormatLayout layout = formatLayout(memory.format);
     if (rect.left < 0 || rect.top < 0 || rect.left >= rect.right || rect.top >= rect.bottom ||
         static_cast<UINT>(rect.right) > memory.width || static_cast<UINT>(rect.bottom) > memory.height)
         return false;
-    auto endAligned = [](LONG edge, UINT block, UINT limit) {
-        return static_cast<UINT>(edge) % block == 0 || static_cast<UINT>(edge) == limit;
-    };
-    return static_cast<UINT>(rect.left) % layout.block_width == 0 &&
-           static_cast<UINT>(rect.top) % layout.block_height == 0 &&
-           endAligned(rect.right, layout.block_width, memory.width) &&
-           endAligned(rect.bottom, layout.block_height, memory.height);
+    return blockAligned(memory.format, static_cast<UINT>(rect.left), static_cast<UINT>(rect.top),
+                        static_cast<UINT>(rect.right), static_cast<UINT>(rect.bottom), memory.width, memory.height);
 }
 
 RECT wholeOf(const LevelMemory& memory)

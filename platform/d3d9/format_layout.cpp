@@ -153,3 +153,11 @@ bool surfaceSize(D3DFORMAT format, UINT width, UINT height, UINT* pitch, std::si
         *bytes = total;
     return true;
 }
+
+bool blockAligned(D3DFORMAT format, UINT left, UINT top, UINT right, UINT bottom, UINT width, UINT height)
+{
+    const FormatLayout layout = formatLayout(format);
+    auto farEdge = [](UINT edge, UINT block, UINT limit) { return edge % block == 0 || edge == limit; };
+    return left % layout.block_width == 0 && top % layout.block_height == 0 &&
+           farEdge(right, layout.block_width, width) && farEdge(bottom, layout.block_height, height);
+}

@@ -21,3 +21,7 @@ FormatLayout formatLayout(D3DFORMAT format);
 // unknown format, a zero size, or a size whose bytes do not fit in size_t or
 // whose pitch does not fit in INT.
 bool surfaceSize(D3DFORMAT format, UINT width, UINT height, UINT* pitch, std::size_t* bytes);
+
+// True when a rectangle's near edges sit on the format's block boundaries
+// and its far edges on block boundaries or on the level's own far edges.
+bool blockAligned(D3DFORMAT format, UINT left, UINT top, UINT right, UINT bottom, UINT width, UINT height);

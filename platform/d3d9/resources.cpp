@@ -54,22 +54,18 @@ HRESULT lockLevel(LevelMemory& memory, const ResourceRules& rules, const D3DBOX*
     }
     std::size_t offset = 0;
     if (box != nullptr) {
-        const FormatLayout layout = formatLayout(memory.format);
         const bool inside = box->Left < box->Right && box->Top < box->Bottom && box->Front < box->Back &&
                             box->Right <= memory.width && box->Bottom <= memory.height && box->Back <= memory.depth;
         if (!inside) {
             d3d9Message("Lock region outside the level or empty");
             return D3DERR_INVALIDCALL;
         }
-        // Blocks are locked whole: the edges sit on block boundaries, or on
-        // the level's own edge.
-        auto endAligned = [](UINT edge, UINT block, UINT limit) { return edge % block == 0 || edge == limit; };
-        if (box->Left % layout.block_width != 0 || box->Top % layout.block_height != 0 ||
-            !endAligned(box->Right, layout.block_width, memory.width) ||
-            !endAligned(box->Bottom, layout.block_height, memory.height)) {
+        // Blocks are locked whole.
+        if (!blockAligned(memory.format, box->Left, box->Top, box->Right, box->Bottom, memory.width, memory.height)) {
             d3d9Message("Lock region not aligned to the format's blocks");
             return D3DERR_INVALIDCALL;
         }
+        const FormatLayout layout = formatLayout(memory.format);
         offset = box->Front * memory.slice_pitch + static_cast<std::size_t>(box->Top / layout.block_height) * memory.row_pitch +
                  static_cast<std::size_t>(box->Left / layout.block_width) * layout.block_bytes;
     }
