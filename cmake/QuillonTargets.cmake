@@ -65,3 +65,19 @@ function(quillon_test name)
       ENVIRONMENT "QUILLON_REGISTRY=${CMAKE_CURRENT_BINARY_DIR}/${name}.registry.reg"
       LABELS "${ARG_LABELS}")
 endfunction()
+
+# quillon_generated(GENERATOR SOURCE OUTPUT)
+# A committed file printed by a program of ours: the program is built with
+# the tests, and a test fails when the committed file is not what it prints.
+function(quillon_generated generator source output)
+  if(NOT QUILLON_BUILD_TESTS)
+    return()
+  endif()
+  add_executable(${generator} ${source})
+  quillon_compile_options(${generator})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  add_test(NAME ${folder}.${output}_is_generated
+    COMMAND ${CMAKE_COMMAND} -DGENERATOR=$<TARGET_FILE:${generator}>
+            -DEXPECTED=${CMAKE_CURRENT_SOURCE_DIR}/${output} -P ${PROJECT_SOURCE_DIR}/cmake/CheckGenerated.cmake)
+  set_tests_properties(${folder}.${output}_is_generated PROPERTIES LABELS library)
+endfunction()
