@@ -1,0 +1,30 @@
+// Any bytes through the image readers: decoding must fail cleanly or give a
+// record whose pixels can all be read.
+#include "texture/decoded_image.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > UINT32_MAX)
+        return 0;
+    D3DXIMAGE_INFO info;
+    {
+        DecodedImage header;
+        if (FAILED(header.Load(data, static_cast<UINT>(size), &info, FALSE)))
+            return 0;
+    }
+    // Skip pictures that would only measure the allocator.
+    if (static_cast<std::uint64_t>(info.Width) * info.Height * info.Depth > (1u << 24))
+        return 0;
+    DecodedImage image;
+    if (FAILED(image.Load(data, static_cast<UINT>(size), &info, TRUE)))
+        return 0;
+    // Touch the last byte of every row, so a short allocation shows.
+    const auto* pixels = static_cast<const volatile std::uint8_t*>(image.pixels);
+    unsigned sum = 0;
+    for (UINT y = 0; y < image.height && image.rowPitch > 0; ++y)
+        sum += pixels[static_cast<std::size_t>(y) * image.rowPitch + image.rowPitch - 1];
+    return static_cast<int>(sum & 0);
+}
