@@ -123,7 +123,8 @@ TEST(JpegReader, TruncatedAndOverlongStreamsFailSafely)
         std::vector<std::uint8_t> prefix(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
         DecodedImage image;
         image.decodePixels = TRUE;
-        ReadJpeg(image, prefix.data(), static_cast<UINT>(prefix.size()));
+        // Every stream short of its end-of-image marker runs out of bytes.
+        EXPECT_EQ(ReadJpeg(image, prefix.data(), static_cast<UINT>(prefix.size())), E_FAIL) << length;
     }
     // SOI, then an APP15 segment declaring 0xFFF0 bytes in an 8-byte buffer.
     const std::uint8_t overlong[] = {0xFF, 0xD8, 0xFF, 0xEF, 0xFF, 0xF0, 0x00, 0x00};

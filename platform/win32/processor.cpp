@@ -58,6 +58,12 @@ bool modelCpuid(const win32::ProcessorModel& model, DWORD leaf, win32::CpuidRegi
     return true;
 }
 
+// CPUID as the model in force (or this processor) answers it.
+bool cpuidOf(const std::optional<win32::ProcessorModel>& model, DWORD leaf, win32::CpuidRegisters* out)
+{
+    return model ? modelCpuid(*model, leaf, out) : hardwareCpuid(leaf, out);
+}
+
 // Leaf 1 and leaf 0x80000001 as far as the processor has them; zeros otherwise.
 struct FeatureLeaves {
     bool cpuid_works = false;
@@ -65,18 +71,20 @@ struct FeatureLeaves {
     win32::CpuidRegisters extended;
 };
 
-FeatureLeaves readFeatureLeaves()
+// Reads every leaf from one snapshot of the model, so a model changed
+// meanwhile cannot mix into one answer.
+FeatureLeaves readFeatureLeaves(const std::optional<win32::ProcessorModel>& model)
 {
     FeatureLeaves leaves;
     win32::CpuidRegisters top;
-    if (!win32::cpuid(0, &top))
+    if (!cpuidOf(model, 0, &top))
         return leaves;
     leaves.cpuid_works = true;
     if (top.eax >= 1)
-        win32::cpuid(1, &leaves.standard);
+        cpuidOf(model, 1, &leaves.standard);
     win32::CpuidRegisters extended_top;
-    if (win32::cpuid(0x80000000u, &extended_top) && extended_top.eax >= 0x80000001u)
-        win32::cpuid(0x80000001u, &leaves.extended);
+    if (cpuidOf(model, 0x80000000u, &extended_top) && extended_top.eax >= 0x80000001u)
+        cpuidOf(model, 0x80000001u, &leaves.extended);
     return leaves;
 }
 
@@ -101,12 +109,7 @@ bool featureFromCpuid(DWORD feature, const FeatureLeaves& leaves)
 
 namespace win32 {
 
-bool cpuid(DWORD leaf, CpuidRegisters* out)
-{
-    if (std::optional<ProcessorModel> model = currentModel())
-        return modelCpuid(*model, leaf, out);
-    return hardwareCpuid(leaf, out);
-}
+bool cpuid(DWORD leaf, CpuidRegisters* out) { return cpuidOf(currentModel(), leaf, out); }
 
 ProcessorModel makeProcessorModel(const ProcessorFlags& flags)
 {
@@ -152,12 +155,13 @@ ScopedProcessorModel::~ScopedProcessorModel() { setProcessorModel(std::move(prev
 
 BOOL IsProcessorFeaturePresent(DWORD ProcessorFeature)
 {
-    if (std::optional<win32::ProcessorModel> model = currentModel()) {
+    const std::optional<win32::ProcessorModel> model = currentModel();
+    if (model) {
         const std::vector<DWORD>& withheld = model->features_not_reported;
         if (std::find(withheld.begin(), withheld.end(), ProcessorFeature) != withheld.end())
             return FALSE;
     }
-    return featureFromCpuid(ProcessorFeature, readFeatureLeaves()) ? TRUE : FALSE;
+    return featureFromCpuid(ProcessorFeature, readFeatureLeaves(model)) ? TRUE : FALSE;
 }
 
 void GetSystemInfo(LPSYSTEM_INFO lpSystemInfo)
@@ -173,7 +177,7 @@ void GetSystemInfo(LPSYSTEM_INFO lpSystemInfo)
     info.wProcessorArchitecture = model ? model->architecture : PROCESSOR_ARCHITECTURE_UNKNOWN;
     info.wProcessorLevel = model ? model->level : 0;
 #endif
-    const win32::CpuidRegisters leaf1 = readFeatureLeaves().standard;
+    const win32::CpuidRegisters leaf1 = readFeatureLeaves(model).standard;
     // Model number and stepping, as the platform packs them.
     info.wProcessorRevision = static_cast<WORD>(((leaf1.eax >> 4) & 0xF) << 8 | (leaf1.eax & 0xF));
     long page = sysconf(_SC_PAGESIZE);
