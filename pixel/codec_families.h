@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 
 // Each returns a new codec when the format belongs to its family, else null
 // (also when the heap refuses).
@@ -67,12 +68,108 @@ inline float decodeSigned(std::uint32_t field, unsigned bits)
     return static_cast<float>(s) * (1.0f / signedScale(bits));
 }
 
+// [SECTION] Four pixels at a time (SSE2)
+//
+// The same formulas on four lanes: cvtdq2ps and mulps round like their scalar
+// forms and cvttps2dq truncates like the cast, so the results are identical.
+
+// Four pixels of kSize (1, 2 or 4) bytes, each widened to a 32-bit lane.
+template <unsigned kSize>
+inline __m128i loadWords4(const BYTE* p)
+{
+    if constexpr (kSize == 4) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    } else if constexpr (kSize == 2) {
+        return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+    } else {
+        static_assert(kSize == 1);
+        std::int32_t bytes;
+        std::memcpy(&bytes, p, 4);
+        const __m128i zero = _mm_setzero_si128();
+        return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+    }
+}
+
+// Stores the low kSize bytes of each lane; the lanes hold no higher bits.
+template <unsigned kSize>
+inline void storeWords4(BYTE* p, __m128i words)
+{
+    if constexpr (kSize == 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), words);
+    } else {
+        // Sign-extending the low halves lets the signed pack keep them whole.
+        const __m128i halves = _mm_srai_epi32(_mm_slli_epi32(words, 16), 16);
+        const __m128i packed = _mm_packs_epi32(halves, halves);
+        if constexpr (kSize == 2) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p), packed);
+        } else {
+            static_assert(kSize == 1);
+            const std::int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(packed, packed));
+            std::memcpy(p, &bytes, 4);
+        }
+    }
+}
+
+// Channel vectors (r, g, b, a of four pixels) to four colours and back.
+inline void storeColors4(D3DXCOLOR* out, __m128 r, __m128 g, __m128 b, __m128 a)
+{
+    _MM_TRANSPOSE4_PS(r, g, b, a);
+    float* p = &out->r;
+    _mm_storeu_ps(p, r);
+    _mm_storeu_ps(p + 4, g);
+    _mm_storeu_ps(p + 8, b);
+    _mm_storeu_ps(p + 12, a);
+}
+
+inline void loadColors4(const D3DXCOLOR* in, __m128 c[4])
+{
+    const float* p = &in->r;
+    c[0] = _mm_loadu_ps(p);
+    c[1] = _mm_loadu_ps(p + 4);
+    c[2] = _mm_loadu_ps(p + 8);
+    c[3] = _mm_loadu_ps(p + 12);
+    _MM_TRANSPOSE4_PS(c[0], c[1], c[2], c[3]);
+}
+
+inline __m128 decodeUnsigned4(__m128i fields, unsigned bits)
+{
+    return _mm_mul_ps(_mm_cvtepi32_ps(fields), _mm_set1_ps(1.0f / unsignedScale(bits)));
+}
+
+// The lanes' quantised values, masked to the field and moved into place.
+inline __m128i encodeField4(__m128 c, float scale, __m128 offsets, unsigned bits, unsigned shift)
+{
+    const __m128i q = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, _mm_set1_ps(scale)), offsets));
+    return _mm_slli_epi32(_mm_and_si128(q, _mm_set1_epi32(static_cast<int>(fieldMask(bits)))), static_cast<int>(shift));
+}
+
+// The four dither offsets of a row: across the lanes (pixels x to x + 3),
+// and each one on all lanes (for layouts that work one pixel per vector).
+struct RowOffsets4 {
+    explicit RowOffsets4(const float d[4])
+        : lanes(_mm_loadu_ps(d)),
+          each{_mm_set1_ps(d[0]), _mm_set1_ps(d[1]), _mm_set1_ps(d[2]), _mm_set1_ps(d[3])}
+    {
+    }
+    __m128 lanes;
+    __m128 each[4];
+};
+
 // A Layout provides:
 //   static constexpr unsigned kBytes;         bytes per pixel
 //   static constexpr ValueClass kClass;
 //   static void decode(const BYTE* pixel, D3DXCOLOR& out, const PixelCodec& codec);
 //   static void encode(BYTE* pixel, const D3DXCOLOR& in, float offset, const PixelCodec& codec);
+// and, where four pixels can be done at once,
+//   static void decode4(const BYTE* pixels, D3DXCOLOR* out);
+//   static void encode4(BYTE* pixels, const D3DXCOLOR* in, const RowOffsets4& offsets);
 // Only the palette layouts look at the codec.
+template <typename Layout>
+concept FourAtATime = requires(const BYTE* in, BYTE* out, D3DXCOLOR* colors, const RowOffsets4& offsets) {
+    Layout::decode4(in, colors);
+    Layout::encode4(out, colors, offsets);
+};
+
 template <typename Layout>
 class LayoutCodec final : public PixelCodec {
 public:
@@ -82,7 +179,21 @@ public:
     {
         const BYTE* src = pixelRow(y, z);
         const UINT n = width;
-        for (UINT x = 0; x < n; ++x)
+        UINT x = 0;
+        if constexpr (FourAtATime<Layout>) {
+            // A line ahead of the one being read: the hardware alone does
+            // not keep up with a row loop this short.
+            constexpr UINT kLinePixels = 64 / Layout::kBytes;
+            for (; x + kLinePixels <= n; x += kLinePixels) {
+                const BYTE* line = src + static_cast<std::size_t>(x) * Layout::kBytes;
+                _mm_prefetch(reinterpret_cast<const char*>(line) + 1024, _MM_HINT_T0);
+                for (UINT i = 0; i < kLinePixels; i += 4)
+                    Layout::decode4(line + static_cast<std::size_t>(i) * Layout::kBytes, row + x + i);
+            }
+            for (; x + 4 <= n; x += 4)
+                Layout::decode4(src + static_cast<std::size_t>(x) * Layout::kBytes, row + x);
+        }
+        for (; x < n; ++x)
             Layout::decode(src + static_cast<std::size_t>(x) * Layout::kBytes, row[x], *this);
         finishDecodeRow(row);
     }
@@ -98,6 +209,18 @@ public:
         UINT x = 0;
         // Four pixels per step, one per offset, so the offsets are constants
         // of the unrolled body and the loop can be vectorised across pixels.
+        if constexpr (FourAtATime<Layout>) {
+            const RowOffsets4 offsets4(d);
+            constexpr UINT kLinePixels = 64 / Layout::kBytes;
+            for (; x + kLinePixels <= n; x += kLinePixels) {
+                BYTE* line = dst + static_cast<std::size_t>(x) * Layout::kBytes;
+                _mm_prefetch(reinterpret_cast<const char*>(line) + 1024, _MM_HINT_T0);
+                for (UINT i = 0; i < kLinePixels; i += 4)
+                    Layout::encode4(line + static_cast<std::size_t>(i) * Layout::kBytes, row + x + i, offsets4);
+            }
+            for (; x + 4 <= n; x += 4)
+                Layout::encode4(dst + static_cast<std::size_t>(x) * Layout::kBytes, row + x, offsets4);
+        }
         const float d0 = d[0], d1 = d[1], d2 = d[2], d3 = d[3];
         for (; x + 4 <= n; x += 4) {
             BYTE* out = dst + static_cast<std::size_t>(x) * Layout::kBytes;
@@ -161,6 +284,48 @@ struct PackedLayout {
         Word v = 0;
         ((v |= encodeField<kFields, Word>(c[kFields.channel], offset)), ...);
         storePixel<Word, kSize>(pixel, v);
+    }
+
+    static void decode4(const BYTE* pixels, D3DXCOLOR* out)
+        requires(kSize == 1 || kSize == 2 || kSize == 4)
+    {
+        const __m128i words = loadWords4<kSize>(pixels);
+        const __m128 fill = _mm_set1_ps(kZeroColour ? 0.0f : 1.0f);
+        __m128 c[4] = {fill, fill, fill, _mm_set1_ps(1.0f)};
+        ((c[kFields.channel] = decodeField4<kFields>(words)), ...);
+        storeColors4(out, c[0], c[1], c[2], c[3]);
+    }
+
+    static void encode4(BYTE* pixels, const D3DXCOLOR* in, const RowOffsets4& offsets)
+        requires(kSize == 1 || kSize == 2 || kSize == 4)
+    {
+        __m128 c[4];
+        loadColors4(in, c);
+        __m128i v = _mm_setzero_si128();
+        ((v = _mm_or_si128(v, encodeField4(c[kFields.channel],
+                                           kFields.isSigned ? signedScale(kFields.bits) : unsignedScale(kFields.bits),
+                                           offsets.lanes, kFields.bits, kFields.shift))),
+         ...);
+        storeWords4<kSize>(pixels, v);
+    }
+
+private:
+    template <Field F>
+    static __m128 decodeField4(__m128i words)
+    {
+        static_assert(F.shift + F.bits <= 32);
+        if constexpr (F.isSigned) {
+            // Shift the field to the top, then arithmetically back down.
+            const __m128i s = _mm_srai_epi32(_mm_slli_epi32(words, 32 - F.shift - F.bits), 32 - F.bits);
+            const __m128i lowest = _mm_set1_epi32(-static_cast<std::int32_t>((1u << (F.bits - 1)) - 1u));
+            const __m128i below = _mm_cmpgt_epi32(lowest, s);
+            const __m128i clamped = _mm_or_si128(_mm_and_si128(below, lowest), _mm_andnot_si128(below, s));
+            return _mm_mul_ps(_mm_cvtepi32_ps(clamped), _mm_set1_ps(1.0f / signedScale(F.bits)));
+        } else {
+            const __m128i field = _mm_and_si128(_mm_srli_epi32(words, F.shift),
+                                                _mm_set1_epi32(static_cast<int>(fieldMask(F.bits))));
+            return decodeUnsigned4(field, F.bits);
+        }
     }
 };
 

@@ -37,6 +37,30 @@ struct LuminanceLayout {
                  << kAShift;
         storePixel<Word, kBytes>(pixel, static_cast<Word>(v));
     }
+
+    static void decode4(const BYTE* pixels, D3DXCOLOR* out)
+    {
+        const __m128i words = loadWords4<kBytes>(pixels);
+        const __m128 l = decodeUnsigned4(_mm_and_si128(words, _mm_set1_epi32(fieldMask(kLBits))), kLBits);
+        __m128 a = _mm_set1_ps(1.0f);
+        if constexpr (kABits != 0)
+            a = decodeUnsigned4(_mm_and_si128(_mm_srli_epi32(words, kAShift), _mm_set1_epi32(fieldMask(kABits))),
+                                kABits);
+        storeColors4(out, l, l, l, a);
+    }
+
+    static void encode4(BYTE* pixels, const D3DXCOLOR* in, const RowOffsets4& offsets)
+    {
+        __m128 c[4];
+        loadColors4(in, c);
+        const __m128 l = _mm_add_ps(
+            _mm_add_ps(_mm_mul_ps(_mm_set1_ps(kWeightB), c[2]), _mm_mul_ps(_mm_set1_ps(kWeightG), c[1])),
+            _mm_mul_ps(_mm_set1_ps(kWeightR), c[0]));
+        __m128i v = encodeField4(l, unsignedScale(kLBits), offsets.lanes, kLBits, 0);
+        if constexpr (kABits != 0)
+            v = _mm_or_si128(v, encodeField4(c[3], unsignedScale(kABits), offsets.lanes, kABits, kAShift));
+        storeWords4<kBytes>(pixels, v);
+    }
 };
 
 using L8 = LuminanceLayout<std::uint8_t, 8>;

@@ -11,11 +11,74 @@ constexpr unsigned R = 0, G = 1, B = 2, A = 3;
 template <typename Word, unsigned kSize, Field... kFields>
 using Unsigned = PackedLayout<ValueClass::Unsigned, Word, kSize, false, kFields...>;
 
+// The four-byte formats of 8-bit channels, the commonest of all, one pixel
+// per vector: their channels are whole bytes, so unpacking and packing bytes
+// replaces the per-field shifts, and a swap of the bytes of r and b on the
+// stored words puts them in row order.
+template <typename Packed, bool kRedInLowByte, bool kAlpha>
+struct Bytes8888 : Packed {
+    static void decode4(const BYTE* pixels, D3DXCOLOR* out)
+    {
+        __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+        if constexpr (!kRedInLowByte)
+            words = swapLowAndThirdBytes(words);
+        // An absent alpha reads as 255 / 255, which is exactly 1.
+        static_assert(255.0f * (1.0f / 255.0f) == 1.0f);
+        if constexpr (!kAlpha)
+            words = _mm_or_si128(words, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i low = _mm_unpacklo_epi8(words, zero);
+        const __m128i high = _mm_unpackhi_epi8(words, zero);
+        const __m128 scale = _mm_set1_ps(1.0f / 255.0f);
+        float* p = &out->r;
+        _mm_storeu_ps(p, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(low, zero)), scale));
+        _mm_storeu_ps(p + 4, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(low, zero)), scale));
+        _mm_storeu_ps(p + 8, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(high, zero)), scale));
+        _mm_storeu_ps(p + 12, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(high, zero)), scale));
+    }
+
+    static void encode4(BYTE* pixels, const D3DXCOLOR* in, const RowOffsets4& offsets)
+    {
+        const float* p = &in->r;
+        const __m128 scale = _mm_set1_ps(255.0f);
+        const __m128i byteMask = _mm_set1_epi32(0xFF);
+        auto quantize = [&](int i) {
+            const __m128 t = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(p + 4 * i), scale), offsets.each[i]);
+            return _mm_and_si128(_mm_cvttps_epi32(t), byteMask);
+        };
+        // Every lane is a byte now, so the saturating packs keep them whole;
+        // r and b trade places while they are 16-bit lanes.
+        auto pair = [&](int i) {
+            __m128i halves = _mm_packs_epi32(quantize(i), quantize(i + 1));
+            if constexpr (!kRedInLowByte)
+                halves = _mm_shufflehi_epi16(_mm_shufflelo_epi16(halves, _MM_SHUFFLE(3, 0, 1, 2)),
+                                             _MM_SHUFFLE(3, 0, 1, 2));
+            return halves;
+        };
+        __m128i words = _mm_packus_epi16(pair(0), pair(2));
+        if constexpr (!kAlpha)
+            words = _mm_and_si128(words, _mm_set1_epi32(0x00FFFFFF));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), words);
+    }
+
+private:
+    static __m128i swapLowAndThirdBytes(__m128i words)
+    {
+        const __m128i keep = _mm_and_si128(words, _mm_set1_epi32(static_cast<int>(0xFF00FF00u)));
+        const __m128i lowByte = _mm_set1_epi32(0xFF);
+        const __m128i third = _mm_and_si128(_mm_srli_epi32(words, 16), lowByte);
+        const __m128i low = _mm_slli_epi32(_mm_and_si128(words, lowByte), 16);
+        return _mm_or_si128(keep, _mm_or_si128(third, low));
+    }
+};
+
 using R8G8B8 = Unsigned<std::uint32_t, 3, Field{B, 0, 8}, Field{G, 8, 8}, Field{R, 16, 8}>;
-using A8R8G8B8 = Unsigned<std::uint32_t, 4, Field{B, 0, 8}, Field{G, 8, 8}, Field{R, 16, 8}, Field{A, 24, 8}>;
-using X8R8G8B8 = Unsigned<std::uint32_t, 4, Field{B, 0, 8}, Field{G, 8, 8}, Field{R, 16, 8}>;
-using A8B8G8R8 = Unsigned<std::uint32_t, 4, Field{R, 0, 8}, Field{G, 8, 8}, Field{B, 16, 8}, Field{A, 24, 8}>;
-using X8B8G8R8 = Unsigned<std::uint32_t, 4, Field{R, 0, 8}, Field{G, 8, 8}, Field{B, 16, 8}>;
+using A8R8G8B8 =
+    Bytes8888<Unsigned<std::uint32_t, 4, Field{B, 0, 8}, Field{G, 8, 8}, Field{R, 16, 8}, Field{A, 24, 8}>, false, true>;
+using X8R8G8B8 = Bytes8888<Unsigned<std::uint32_t, 4, Field{B, 0, 8}, Field{G, 8, 8}, Field{R, 16, 8}>, false, false>;
+using A8B8G8R8 =
+    Bytes8888<Unsigned<std::uint32_t, 4, Field{R, 0, 8}, Field{G, 8, 8}, Field{B, 16, 8}, Field{A, 24, 8}>, true, true>;
+using X8B8G8R8 = Bytes8888<Unsigned<std::uint32_t, 4, Field{R, 0, 8}, Field{G, 8, 8}, Field{B, 16, 8}>, true, false>;
 using R5G6B5 = Unsigned<std::uint16_t, 2, Field{B, 0, 5}, Field{G, 5, 6}, Field{R, 11, 5}>;
 using X1R5G5B5 = Unsigned<std::uint16_t, 2, Field{B, 0, 5}, Field{G, 5, 5}, Field{R, 10, 5}>;
 using A1R5G5B5 = Unsigned<std::uint16_t, 2, Field{B, 0, 5}, Field{G, 5, 5}, Field{R, 10, 5}, Field{A, 15, 1}>;

@@ -272,10 +272,11 @@ TEST(PixelCodecLayouts, EveryStoredValueDecodesAndEncodesLikeTheReference)
 
 TEST(PixelCodecLayouts, DitheredEncodingMatchesTheReferenceAtEveryPosition)
 {
-    // 8 x 4 x 5 region: covers every row and column of the pattern and the
-    // slice shift wrapping through columns 4-7.
+    // 71 x 4 x 5 region: covers every row and column of the pattern, the
+    // slice shift wrapping through the columns, and rows long enough for the
+    // whole-line, four-pixel and single-pixel parts of the row loops.
     const int kRanks[4][4] = {{15, 7, 13, 5}, {3, 11, 1, 9}, {12, 4, 14, 6}, {0, 8, 2, 10}};
-    const UINT w = 8, h = 4, d = 5;
+    const UINT w = 71, h = 4, d = 5;
     for (const RefLayout& layout : referenceLayouts()) {
         SCOPED_TRACE(testing::Message() << "format " << layout.format);
         Image image = makeImage(layout.format, layout.bytes, w, h, d);
