@@ -6,6 +6,8 @@
 // a table gives our time over each of the others' (below 1: we are faster).
 #include <d3dx.h>
 
+#include "case_times.h"
+
 #include <benchmark/benchmark.h>
 
 #include <Eigen/Dense>
@@ -15,9 +17,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -395,58 +395,26 @@ void QuaternionSlerpEigen(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
-// Collects each case's time per iteration and prints the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
+// Prints our selected implementation's time over each other's.
+class RatioReporter : public CaseTimesReporter {
+protected:
+    void printSummary(const Times& times) override
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            // With --benchmark_repetitions the median stands for the case;
-            // without, its single run.
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type != Run::RT_Iteration && !median)
-                continue;
-            // "<operation>/<variant>" or "<operation>/<variant>/<size>", with
-            // a "_median" suffix on aggregates
-            std::string name = run.run_name.str();
-            size_t first = name.find('/');
-            if (first == std::string::npos)
-                continue;
-            size_t second = name.find('/', first + 1);
-            std::string operation = name.substr(0, first);
-            std::string variant = name.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
-            if (second != std::string::npos)
-                operation += "/" + name.substr(second + 1);
-            if (median || !medians_.count(operation + variant))
-                times_[operation][variant] = run.GetAdjustedRealTime();
-            if (median)
-                medians_.insert(operation + variant);
-        }
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
         std::printf("\nOur selected implementation's time over the other's (below 1: we are faster)\n");
         std::printf("%-32s %9s %9s %9s %9s\n", "", "GLM", "Eigen", "portable", "memcpy");
-        for (const auto& [operation, by_variant] : times_) {
+        for (const auto& [operation, by_variant] : times) {
             std::printf("%-32s", operation.c_str());
+            const double ours = timeOf(by_variant, "quillon");
             for (const char* other : {"glm", "eigen", "portable", "memcpy"}) {
-                auto ours = by_variant.find("quillon");
-                auto theirs = by_variant.find(other);
-                if (ours != by_variant.end() && theirs != by_variant.end())
-                    std::printf(" %9.2f", ours->second / theirs->second);
+                const double theirs = timeOf(by_variant, other);
+                if (ours > 0 && theirs > 0)
+                    std::printf(" %9.2f", ours / theirs);
                 else
                     std::printf(" %9s", "-");
             }
             std::printf("\n");
         }
     }
-
-private:
-    std::map<std::string, std::map<std::string, double>> times_;
-    std::set<std::string> medians_;
 };
 
 } // namespace

@@ -10,11 +10,12 @@
 // memcpy's (above 1: slower than copying the bytes).
 #include "pixel/pixel_codec.h"
 
+#include "case_times.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -121,45 +122,23 @@ void memcpyCase(benchmark::State& state, Case c)
     setRate(state);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
+class RatioReporter : public CaseTimesReporter {
+protected:
+    void printSummary(const Times& times) override
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type != Run::RT_Iteration && !median)
-                continue;
-            std::string name = run.run_name.str();
-            const std::size_t slash = name.find('/');
-            if (slash == std::string::npos)
-                continue;
-            times_[name.substr(0, slash)][name.substr(slash + 1)] = run.GetAdjustedRealTime();
-        }
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
         std::printf("\nMegapixels per second, and our time over memcpy's of the same bytes\n");
-        std::printf("%-16s %10s %10s %10s %9s %9s\n", "", "decode", "encode", "memcpy", "dec/cpy", "enc/cpy");
-        for (const auto& entry : times_) {
-            const std::string& format = entry.first;
-            const auto& by_variant = entry.second;
-            auto time = [&](const char* variant) {
-                auto it = by_variant.find(variant);
-                return it == by_variant.end() ? 0.0 : it->second;
-            };
+        std::printf("%-16s %10s %10s %10s %9s %9s %9s\n", "", "decode", "encode", "memcpy", "dec/cpy", "enc/cpy",
+                    "both/cpy");
+        for (const auto& [format, by_variant] : times) {
             // Adjusted times are in the cases' unit, milliseconds.
             auto rate = [&](double t) { return t > 0 ? kMegapixels / t * 1e3 : 0.0; };
-            const double decode = time("decode"), encode = time("encode"), copy = time("memcpy");
-            std::printf("%-16s %10.1f %10.1f %10.1f %9.2f %9.2f\n", format.c_str(), rate(decode), rate(encode),
-                        rate(copy), copy > 0 ? decode / copy : 0.0, copy > 0 ? encode / copy : 0.0);
+            const double decode = timeOf(by_variant, "decode"), encode = timeOf(by_variant, "encode");
+            const double copy = timeOf(by_variant, "memcpy");
+            auto ratio = [&](double t) { return copy > 0 ? t / copy : 0.0; };
+            std::printf("%-16s %10.1f %10.1f %10.1f %9.2f %9.2f %9.2f\n", format.c_str(), rate(decode), rate(encode),
+                        rate(copy), ratio(decode), ratio(encode), ratio(decode + encode));
         }
     }
-
-private:
-    std::map<std::string, std::map<std::string, double>> times_;
 };
 
 } // namespace
