@@ -2,6 +2,7 @@
 
 #include "math/heap.h"
 #include "pixel/format_table.h"
+#include "testing/test_image.h"
 
 #include <gtest/gtest.h>
 
@@ -14,29 +15,6 @@
 namespace {
 
 // [SECTION] Regions
-
-struct Image {
-    std::vector<BYTE> bytes;
-    ImageRegion region;
-};
-
-// A width x height x depth image of one format, every byte `fill`, with the
-// region covering all of it unless narrowed afterwards.
-Image makeImage(D3DFORMAT format, UINT bytes_per_pixel, UINT width, UINT height = 1, UINT depth = 1, BYTE fill = 0)
-{
-    Image image;
-    const UINT row_pitch = width * bytes_per_pixel;
-    const UINT slice_pitch = row_pitch * height;
-    image.bytes.assign(static_cast<std::size_t>(slice_pitch) * depth, fill);
-    image.region = ImageRegion{};
-    image.region.pixels = image.bytes.data();
-    image.region.format = format;
-    image.region.rowPitch = row_pitch;
-    image.region.slicePitch = slice_pitch;
-    image.region.extent = D3DBOX{0, 0, width, height, 0, depth};
-    image.region.region = image.region.extent;
-    return image;
-}
 
 PixelCodecPtr makeCodec(const ImageRegion& region)
 {
@@ -225,10 +203,10 @@ TEST(PixelCodecLayouts, EveryStoredValueDecodesAndEncodesLikeTheReference)
         SCOPED_TRACE(testing::Message() << "format " << layout.format);
         const std::vector<std::uint64_t> values = storedValues(layout.bytes);
         const auto width = static_cast<UINT>(values.size());
-        Image source = makeImage(layout.format, layout.bytes, width);
+        TestImage source = makeImage(layout.format, layout.bytes, width);
         for (UINT x = 0; x < width; ++x)
             storePixel(&source.bytes[static_cast<std::size_t>(x) * layout.bytes], layout.bytes, values[x]);
-        Image target = makeImage(layout.format, layout.bytes, width, 1, 1, 0xCD);
+        TestImage target = makeImage(layout.format, layout.bytes, width, 1, 1, 0xCD);
 
         PixelCodecPtr decoder = makeCodec(source.region);
         PixelCodecPtr encoder = makeCodec(target.region);
@@ -279,7 +257,7 @@ TEST(PixelCodecLayouts, DitheredEncodingMatchesTheReferenceAtEveryPosition)
     const UINT w = 71, h = 4, d = 5;
     for (const RefLayout& layout : referenceLayouts()) {
         SCOPED_TRACE(testing::Message() << "format " << layout.format);
-        Image image = makeImage(layout.format, layout.bytes, w, h, d);
+        TestImage image = makeImage(layout.format, layout.bytes, w, h, d);
         image.region.dither = TRUE;
         PixelCodecPtr codec = makeCodec(image.region);
         ASSERT_TRUE(codec);
@@ -330,10 +308,10 @@ TEST(PixelCodecLayouts, HalfFormatsRoundTripEveryHalf)
     for (const Case& c : {Case{D3DFMT_R16F, 1}, Case{D3DFMT_G16R16F, 2}, Case{D3DFMT_A16B16G16R16F, 4}}) {
         SCOPED_TRACE(testing::Message() << "format " << c.format);
         const UINT width = 65536 / c.channels;
-        Image source = makeImage(c.format, 2 * c.channels, width);
+        TestImage source = makeImage(c.format, 2 * c.channels, width);
         for (UINT i = 0; i < 65536; ++i)
             storePixel(&source.bytes[2 * i], 2, i);
-        Image target = makeImage(c.format, 2 * c.channels, width, 1, 1, 0xCD);
+        TestImage target = makeImage(c.format, 2 * c.channels, width, 1, 1, 0xCD);
         PixelCodecPtr decoder = makeCodec(source.region);
         PixelCodecPtr encoder = makeCodec(target.region);
         ASSERT_TRUE(decoder && encoder);
@@ -365,7 +343,7 @@ TEST(PixelCodecLayouts, SingleFloatFormatsCopyTheirBits)
                           Case{D3DFMT_A32B32G32R32F, 4}}) {
         SCOPED_TRACE(testing::Message() << "format " << c.format);
         const auto width = static_cast<UINT>(spread.size() / c.channels);
-        Image source = makeImage(c.format, 4 * c.channels, width);
+        TestImage source = makeImage(c.format, 4 * c.channels, width);
         std::vector<float> floats;
         for (UINT i = 0; i < width * c.channels; ++i) {
             auto bits = static_cast<std::uint32_t>(spread[i]);
@@ -376,7 +354,7 @@ TEST(PixelCodecLayouts, SingleFloatFormatsCopyTheirBits)
             floats.push_back(f);
             std::memcpy(&source.bytes[4 * i], &f, 4);
         }
-        Image target = makeImage(c.format, 4 * c.channels, width, 1, 1, 0xCD);
+        TestImage target = makeImage(c.format, 4 * c.channels, width, 1, 1, 0xCD);
         PixelCodecPtr decoder = makeCodec(source.region);
         PixelCodecPtr encoder = makeCodec(target.region);
         ASSERT_TRUE(decoder && encoder);
@@ -408,11 +386,11 @@ TEST(PixelCodecLayouts, PaletteIndicesRoundTripWithDistinctEntries)
         SCOPED_TRACE(testing::Message() << "format " << c.format);
         const std::vector<std::uint64_t> values = storedValues(c.bytes);
         const auto width = static_cast<UINT>(values.size());
-        Image source = makeImage(c.format, c.bytes, width);
+        TestImage source = makeImage(c.format, c.bytes, width);
         for (UINT x = 0; x < width; ++x)
             storePixel(&source.bytes[static_cast<std::size_t>(x) * c.bytes], c.bytes, values[x]);
         source.region.palette = entries;
-        Image target = makeImage(c.format, c.bytes, width, 1, 1, 0xCD);
+        TestImage target = makeImage(c.format, c.bytes, width, 1, 1, 0xCD);
         target.region.palette = entries;
         PixelCodecPtr decoder = makeCodec(source.region);
         PixelCodecPtr encoder = makeCodec(target.region);
@@ -438,7 +416,7 @@ TEST(PixelCodecLayouts, PaletteIndicesRoundTripWithDistinctEntries)
 std::uint64_t encodeAt(D3DFORMAT format, UINT bytes, const D3DXCOLOR& color, bool dither = false, UINT x = 0,
                        UINT y = 0, UINT z = 0)
 {
-    Image image = makeImage(format, bytes, 4, 4, 4);
+    TestImage image = makeImage(format, bytes, 4, 4, 4);
     image.region.dither = dither;
     PixelCodecPtr codec = makeCodec(image.region);
     if (!codec)
@@ -550,7 +528,7 @@ TEST(PixelCodecDecode, KnownCodes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Image image = makeImage(c.format, c.bytes, 1);
+        TestImage image = makeImage(c.format, c.bytes, 1);
         storePixel(image.bytes.data(), c.bytes, c.stored);
         PixelCodecPtr codec = makeCodec(image.region);
         ASSERT_TRUE(codec);
@@ -560,7 +538,7 @@ TEST(PixelCodecDecode, KnownCodes)
     }
 
     // CxV8U8 inside the disc: C = sqrt((1 - u^2) - v^2) in single precision.
-    Image image = makeImage(D3DFMT_CxV8U8, 2, 1);
+    TestImage image = makeImage(D3DFMT_CxV8U8, 2, 1);
     storePixel(image.bytes.data(), 2, 0x4030);  // U 48, V 64
     PixelCodecPtr codec = makeCodec(image.region);
     D3DXCOLOR row;
@@ -573,8 +551,8 @@ TEST(PixelCodecDecode, KnownCodes)
 
 TEST(PixelCodecSrgb, GammaAppliesToColourNotAlpha)
 {
-    Image plain = makeImage(D3DFMT_A8R8G8B8, 4, 1);
-    Image image = makeImage(D3DFMT_A8R8G8B8, 4, 1);
+    TestImage plain = makeImage(D3DFMT_A8R8G8B8, 4, 1);
+    TestImage image = makeImage(D3DFMT_A8R8G8B8, 4, 1);
     image.region.srgb = TRUE;
     PixelCodecPtr source = makeCodec(plain.region);
     PixelCodecPtr codec = makeCodec(image.region);
@@ -597,7 +575,7 @@ TEST(PixelCodecSrgb, FloatFillOfAnSrgbFloatRegionEncodesGamma)
 {
     // No class conversion is pending, but the gamma step still needs the
     // scratch row, so PrepareForFloatInput provides it.
-    Image image = makeImage(D3DFMT_R32F, 4, 1);
+    TestImage image = makeImage(D3DFMT_R32F, 4, 1);
     image.region.srgb = TRUE;
     PixelCodecPtr codec = makeCodec(image.region);
     ASSERT_EQ(codec->PrepareForFloatInput(), S_OK);
@@ -621,7 +599,7 @@ TEST(PixelCodecSrgb, SignedFormatsDropTheFlagExceptL6V5U5)
     for (D3DFORMAT format : {D3DFMT_V8U8, D3DFMT_Q8W8V8U8, D3DFMT_X8L8V8U8, D3DFMT_L6V5U5, D3DFMT_A8R8G8B8,
                              D3DFMT_R16F}) {
         SCOPED_TRACE(format);
-        Image image = makeImage(format, 8, 1);
+        TestImage image = makeImage(format, 8, 1);
         image.region.srgb = TRUE;
         PixelCodecPtr codec = makeCodec(image.region);
         ASSERT_TRUE(codec);
@@ -630,7 +608,7 @@ TEST(PixelCodecSrgb, SignedFormatsDropTheFlagExceptL6V5U5)
     }
 
     // L6V5U5 treats only its luminance in a: 1/63 decodes through the curve.
-    Image image = makeImage(D3DFMT_L6V5U5, 2, 1);
+    TestImage image = makeImage(D3DFMT_L6V5U5, 2, 1);
     image.region.srgb = TRUE;
     storePixel(image.bytes.data(), 2, 0x8401);  // L 33, V 0, U 1
     PixelCodecPtr codec = makeCodec(image.region);
@@ -642,8 +620,8 @@ TEST(PixelCodecSrgb, SignedFormatsDropTheFlagExceptL6V5U5)
 
 TEST(PixelCodecSrgb, BothEndsSrgbUseSquareAndRoot)
 {
-    Image a = makeImage(D3DFMT_A8R8G8B8, 4, 1);
-    Image b = makeImage(D3DFMT_A8R8G8B8, 4, 1);
+    TestImage a = makeImage(D3DFMT_A8R8G8B8, 4, 1);
+    TestImage b = makeImage(D3DFMT_A8R8G8B8, 4, 1);
     a.region.srgb = b.region.srgb = TRUE;
     storePixel(a.bytes.data(), 4, 0x80C04020);
     PixelCodecPtr source = makeCodec(a.region);
@@ -695,8 +673,8 @@ TEST(PixelCodecConvert, ClassConversionsFollowTheTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Image source_image = makeImage(c.source, 16, 1);
-        Image target_image = makeImage(c.target, c.bytes, 1);
+        TestImage source_image = makeImage(c.source, 16, 1);
+        TestImage target_image = makeImage(c.target, c.bytes, 1);
         PixelCodecPtr source = makeCodec(source_image.region);
         PixelCodecPtr target = makeCodec(target_image.region);
         ASSERT_TRUE(source && target);
@@ -714,7 +692,7 @@ TEST(PixelCodecConvert, ClassConversionsFollowTheTable)
 
 TEST(PixelCodecConvert, FloatInputIsClampedForIntegerTargets)
 {
-    Image image = makeImage(D3DFMT_A8R8G8B8, 4, 2);
+    TestImage image = makeImage(D3DFMT_A8R8G8B8, 4, 2);
     PixelCodecPtr codec = makeCodec(image.region);
     ASSERT_EQ(codec->PrepareForFloatInput(), S_OK);
     EXPECT_EQ(codec->sourceClass, ValueClass::Float);
@@ -723,7 +701,7 @@ TEST(PixelCodecConvert, FloatInputIsClampedForIntegerTargets)
     EXPECT_EQ(loadPixel(image.bytes.data(), 4), 0xFFFF0080u);
     EXPECT_EQ(loadPixel(image.bytes.data() + 4, 4), 0x0000FF00u);
 
-    Image float_image = makeImage(D3DFMT_R32F, 4, 1);
+    TestImage float_image = makeImage(D3DFMT_R32F, 4, 1);
     PixelCodecPtr float_codec = makeCodec(float_image.region);
     ASSERT_EQ(float_codec->PrepareForFloatInput(), S_OK);
     EXPECT_EQ(float_codec->sourceClass, ValueClass::None);
@@ -759,7 +737,7 @@ TEST(PixelCodecColorKey, KeyedPixelsDecodeAsTransparentBlack)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Image image = makeImage(c.format, c.bytes, 3);
+        TestImage image = makeImage(c.format, c.bytes, 3);
         // Pixel 0 holds the colour, 1 and 2 something else.
         {
             PixelCodecPtr writer = makeCodec(image.region);
@@ -787,7 +765,7 @@ TEST(PixelCodecColorKey, KeyedPixelsDecodeAsTransparentBlack)
 
 TEST(PixelCodecColorKey, KeyIsComparedBeforeGamma)
 {
-    Image image = makeImage(D3DFMT_A8R8G8B8, 4, 1);
+    TestImage image = makeImage(D3DFMT_A8R8G8B8, 4, 1);
     storePixel(image.bytes.data(), 4, 0xFF406080);
     image.region.colorKey = 0xFF406080;
     image.region.srgb = TRUE;
@@ -814,9 +792,9 @@ TEST(PixelCodecPalette, NearestEntryAndTies)
     entries[3] = PALETTEENTRY{10, 200, 30, 255};
     entries[7] = entries[3];  // a duplicate later in the palette never wins
 
-    Image p8 = makeImage(D3DFMT_P8, 1, 3);
+    TestImage p8 = makeImage(D3DFMT_P8, 1, 3);
     p8.region.palette = entries;
-    Image a8p8 = makeImage(D3DFMT_A8P8, 2, 3);
+    TestImage a8p8 = makeImage(D3DFMT_A8P8, 2, 3);
     a8p8.region.palette = entries;
     PixelCodecPtr p8_codec = makeCodec(p8.region);
     PixelCodecPtr a8p8_codec = makeCodec(a8p8.region);
@@ -839,7 +817,7 @@ TEST(PixelCodecPalette, NearestEntryAndTies)
 
 TEST(PixelCodecPalette, NoPaletteMeansOpaqueWhite)
 {
-    Image image = makeImage(D3DFMT_P8, 1, 256);
+    TestImage image = makeImage(D3DFMT_P8, 1, 256);
     for (int i = 0; i < 256; ++i)
         image.bytes[i] = static_cast<BYTE>(i);
     PixelCodecPtr codec = makeCodec(image.region);
@@ -852,7 +830,7 @@ TEST(PixelCodecPalette, NoPaletteMeansOpaqueWhite)
     codec->EncodeRow(0, 0, row.data());
     EXPECT_EQ(image.bytes, std::vector<BYTE>(256, 0));
 
-    Image a8p8 = makeImage(D3DFMT_A8P8, 2, 1);
+    TestImage a8p8 = makeImage(D3DFMT_A8P8, 2, 1);
     storePixel(a8p8.bytes.data(), 2, 0x4011);
     PixelCodecPtr a8p8_codec = makeCodec(a8p8.region);
     D3DXCOLOR c;
@@ -865,7 +843,7 @@ TEST(PixelCodecPalette, NoPaletteMeansOpaqueWhite)
 TEST(PixelCodecRegion, SubBoxOfAVolumeIsAddressedRelativeToItsCorner)
 {
     // 6 x 5 x 4 A8R8G8B8 volume; the region is x 1-4, y 2-4, z 1-2.
-    Image image = makeImage(D3DFMT_A8R8G8B8, 4, 6, 5, 4, 0xEE);
+    TestImage image = makeImage(D3DFMT_A8R8G8B8, 4, 6, 5, 4, 0xEE);
     image.region.region = D3DBOX{1, 2, 4, 4, 1, 3};
     PixelCodecPtr codec = makeCodec(image.region);
     ASSERT_TRUE(codec);
@@ -914,7 +892,7 @@ TEST(CreatePixelCodec, FormatsWithoutACodecGiveNull)
                        D3DFMT_VERTEXDATA, D3DFMT_MULTI2_ARGB8, D3DFMT_UYVY, D3DFMT_YUY2, D3DFMT_R8G8_B8G8,
                        D3DFMT_G8R8_G8B8, D3DFMT_DXT1, D3DFMT_DXT2, D3DFMT_DXT3, D3DFMT_DXT4, D3DFMT_DXT5}) {
         SCOPED_TRACE(code);
-        Image image = makeImage(static_cast<D3DFORMAT>(code), 4, 4, 4);
+        TestImage image = makeImage(static_cast<D3DFORMAT>(code), 4, 4, 4);
         PixelCodecPtr codec(CreatePixelCodec(image.region));
         EXPECT_EQ(codec, nullptr);
     }
@@ -944,7 +922,7 @@ TEST(CreatePixelCodec, EveryOrdinaryTableFormatHasACodecOfItsClass)
     int with_codec = 0;
     for (const PixelFormatInfo& info : PixelFormatTable()) {
         SCOPED_TRACE(info.format);
-        Image image = makeImage(info.format, 16, 4, 4);
+        TestImage image = makeImage(info.format, 16, 4, 4);
         PixelCodecPtr codec(CreatePixelCodec(image.region));
         const Expect e = expected(info.format);
         if (e.valueClass == ValueClass::None) {
@@ -968,13 +946,13 @@ TEST(CreatePixelCodec, EveryOrdinaryTableFormatHasACodecOfItsClass)
 
 TEST(CreatePixelCodec, AllocationFailures)
 {
-    Image image = makeImage(D3DFMT_A8R8G8B8, 4, 4);
+    TestImage image = makeImage(D3DFMT_A8R8G8B8, 4, 4);
     {
         ScopedHeapFailure fail(0);
         EXPECT_EQ(CreatePixelCodec(image.region), nullptr);
         EXPECT_EQ(fail.failures(), 1);
     }
-    Image source_image = makeImage(D3DFMT_V8U8, 2, 4);
+    TestImage source_image = makeImage(D3DFMT_V8U8, 2, 4);
     PixelCodecPtr source = makeCodec(source_image.region);
     PixelCodecPtr target = makeCodec(image.region);
     {
