@@ -49,4 +49,6 @@ D3DFORMAT ReportedFormat(D3DFORMAT format);
 // The readers. Each returns S_OK or a failure (E_FAIL for data it does not
 // accept, E_OUTOFMEMORY), may leave memory attached on failure (Load frees
 // it), and sets format, sizes and pitches, and the pixels when asked.
+// JPEG images of more than kMaxJpegPixels pixels (8192 x 8192) are refused.
+inline constexpr std::uint64_t kMaxJpegPixels = 8192ull * 8192ull;
 HRESULT ReadJpeg(DecodedImage& image, const void* data, UINT size);

@@ -123,6 +123,13 @@ HRESULT ReadJpeg(DecodedImage& image, const void* data, UINT size)
     info.src = &source->manager;
 
     jpeg_read_header(&info, TRUE);
+    // A few bytes can claim any size, and a progressive or arithmetic-coded
+    // stream can honestly fill a huge image from very little data; refuse
+    // sizes past the limit before anything is allocated for them.
+    if (static_cast<std::uint64_t>(info.image_width) * info.image_height > kMaxJpegPixels) {
+        jpeg_destroy_decompress(&info);
+        return E_FAIL;
+    }
     if (!IsMmxAvailable())
         info.dct_method = JDCT_IFAST;
     errors.manager.output_message = formatAndDiscard;

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -110,6 +111,47 @@ TEST(JpegReader, RefusesWhatIsNotAUsableJpeg)
         image.decodePixels = TRUE;
         EXPECT_EQ(ReadJpeg(image, c.data, c.size), E_FAIL);
     }
+}
+
+// A small file whose frame header is edited to claim another size.
+std::vector<std::uint8_t> claimingSize(std::uint16_t width, std::uint16_t height)
+{
+    const std::vector<std::uint8_t> samples = gradient(16, 16, 3);
+    std::vector<std::uint8_t> file = writeJpeg(16, 16, 3, samples.data());
+    for (std::size_t i = 0; i + 8 < file.size(); ++i) {
+        if (file[i] == 0xFF && (file[i + 1] == 0xC0 || file[i + 1] == 0xC2)) {
+            // FF Cn, length (2), precision (1), height (2), width (2)
+            file[i + 5] = static_cast<std::uint8_t>(height >> 8);
+            file[i + 6] = static_cast<std::uint8_t>(height);
+            file[i + 7] = static_cast<std::uint8_t>(width >> 8);
+            file[i + 8] = static_cast<std::uint8_t>(width);
+            return file;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return file;
+}
+
+TEST(JpegReader, HugeClaimedSizesAreRefusedBeforeAllocating)
+{
+    for (auto [width, height] : {std::pair<std::uint16_t, std::uint16_t>{65000, 65000}, {8193, 8192}, {60000, 1200}}) {
+        SCOPED_TRACE(testing::Message() << width << " x " << height);
+        const std::vector<std::uint8_t> file = claimingSize(width, height);
+        // Nothing may be allocated for the claimed pixels: the heap refuses
+        // everything, so an attempt would show as E_OUTOFMEMORY.
+        ScopedHeapFailure no_heap(0);
+        DecodedImage image;
+        image.decodePixels = TRUE;
+        EXPECT_EQ(ReadJpeg(image, file.data(), static_cast<UINT>(file.size())), E_FAIL);
+        DecodedImage header;
+        EXPECT_EQ(ReadJpeg(header, file.data(), static_cast<UINT>(file.size())), E_FAIL);
+    }
+    // A claim within the limit is read as a size (the data then runs short).
+    const std::vector<std::uint8_t> file = claimingSize(64, 32);
+    DecodedImage header;
+    ASSERT_EQ(ReadJpeg(header, file.data(), static_cast<UINT>(file.size())), S_OK);
+    EXPECT_EQ(header.width, 64u);
+    EXPECT_EQ(header.height, 32u);
 }
 
 // Every prefix of a valid stream, each in a buffer of exactly its length, so
