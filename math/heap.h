@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // Null when the heap (or a test) refuses.
 void* HeapAllocate(std::size_t bytes);
@@ -25,4 +26,30 @@ public:
 
     // Allocations refused so far.
     int failures() const;
+};
+
+// For std::unique_ptr of blocks from HeapAllocate.
+struct HeapDeleter {
+    void operator()(void* block) const { HeapFree(block); }
+};
+
+// count entries of T on the library's heap, or null when it refuses or the
+// size overflows; entries are not initialised. Frees itself.
+template <typename T>
+class HeapArray {
+public:
+    explicit HeapArray(std::size_t count)
+        : data_(count <= SIZE_MAX / sizeof(T) ? static_cast<T*>(HeapAllocate(count * sizeof(T))) : nullptr)
+    {
+    }
+    ~HeapArray() { HeapFree(data_); }
+    HeapArray(const HeapArray&) = delete;
+    HeapArray& operator=(const HeapArray&) = delete;
+
+    explicit operator bool() const { return data_ != nullptr; }
+    T* get() const { return data_; }
+    T& operator[](std::size_t i) const { return data_[i]; }
+
+private:
+    T* data_;
 };

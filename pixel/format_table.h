@@ -38,3 +38,8 @@ const PixelFormatInfo& GetPixelFormatInfo(D3DFORMAT format);
 
 // The 57 rows in table order, the order the format search walks.
 std::span<const PixelFormatInfo> PixelFormatTable();
+
+// DXT1 to DXT5: 4 x 4 blocks.
+bool IsBlockCompressed(D3DFORMAT format);
+// YUY2, UYVY, R8G8_B8G8 and G8R8_G8B8: pixel pairs sharing chroma.
+bool IsPairFormat(D3DFORMAT format);

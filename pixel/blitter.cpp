@@ -1,0 +1,240 @@
+// The blit entry point and the paths that never resample: the copies, the
+// clip-or-pad path and point sampling. The box, linear and tent paths live in
+// their own files.
+#include "pixel/blitter.h"
+
+#include "math/heap.h"
+#include "pixel/format_table.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+HRESULT Blitter::Blt(ImageRegion& destination, ImageRegion& source, DWORD filter_word)
+{
+    filter = filter_word;
+    const DWORD type = filter & 0xFFFF;
+    if (type == 0 || type > D3DX_FILTER_BOX || (filter & 0xFFC00000u) != 0)
+        return D3DERR_INVALIDCALL;
+
+    source.srgb = (filter & D3DX_FILTER_SRGB_IN) != 0;
+    destination.srgb = (filter & D3DX_FILTER_SRGB_OUT) != 0;
+    destination.dither = (filter & D3DX_FILTER_DITHER) != 0;
+
+    // Destroyed destination first, whatever the outcome.
+    PixelCodecPtr sourceOwner;
+    PixelCodecPtr destinationOwner(CreatePixelCodec(destination));
+    if (destinationOwner)
+        sourceOwner.reset(CreatePixelCodec(source));
+    if (!destinationOwner || !sourceOwner)
+        return E_FAIL;
+    destinationCodec = destinationOwner.get();
+    sourceCodec = sourceOwner.get();
+
+    HRESULT hr = destinationCodec->ConvertFrom(*sourceCodec);
+    if (SUCCEEDED(hr)) {
+        using Path = HRESULT (Blitter::*)();
+        static constexpr Path kPaths[] = {
+            &Blitter::CopySameFormat, &Blitter::CopyConverted,  &Blitter::FilterNone,
+            &Blitter::FilterPoint,    &Blitter::FilterBox2D,    &Blitter::FilterBox3D,
+            &Blitter::FilterLinear2D, &Blitter::FilterLinear3D, &Blitter::FilterTriangle2D,
+            &Blitter::FilterTriangle3D,
+        };
+        hr = E_FAIL;
+        for (Path path : kPaths) {
+            if (SUCCEEDED((this->*path)())) {
+                hr = S_OK;
+                break;
+            }
+        }
+    }
+    destinationOwner.reset();
+    sourceOwner.reset();
+    destinationCodec = nullptr;
+    sourceCodec = nullptr;
+    return hr;
+}
+
+void Blitter::passGammaThrough()
+{
+    if (sourceCodec->srgb && destinationCodec->srgb) {
+        sourceCodec->srgb = false;
+        destinationCodec->srgb = false;
+    }
+}
+
+bool Blitter::sameSize() const
+{
+    return sourceCodec->width == destinationCodec->width && sourceCodec->height == destinationCodec->height &&
+           sourceCodec->depth == destinationCodec->depth;
+}
+
+namespace {
+
+bool samePalette(const PixelCodec& a, const PixelCodec& b)
+{
+    if (!a.hasPalette)
+        return true;
+    for (int i = 0; i < 256; ++i) {
+        if (a.palette[i] != b.palette[i])
+            return false;
+    }
+    return true;
+}
+
+UINT dxtBlockBytes(D3DFORMAT format)
+{
+    if (!IsBlockCompressed(format))
+        return 0;
+    return format == D3DFMT_DXT1 ? 8 : 16;
+}
+
+bool blockAligned(const D3DBOX& box)
+{
+    return ((box.Left | box.Top | box.Right | box.Bottom) & 3u) == 0;
+}
+
+// Where the first block of a block-compressed region lies from its pixels.
+std::size_t firstBlockOffset(const PixelCodec& codec, UINT block_bytes)
+{
+    const D3DBOX& box = codec.regionBox;
+    return static_cast<std::size_t>(box.Top / 4) * codec.rowPitch +
+           static_cast<std::size_t>(box.Front) * codec.slicePitch + static_cast<std::size_t>(box.Left / 4) * block_bytes;
+}
+
+} // namespace
+
+HRESULT Blitter::CopySameFormat()
+{
+    PixelCodec& src = *sourceCodec;
+    PixelCodec& dst = *destinationCodec;
+    if (src.format != dst.format || src.colorKey != 0 || !sameSize() || src.srgb != dst.srgb ||
+        !samePalette(src, dst))
+        return E_FAIL;
+
+    if (src.byteAddressable) {
+        src.srgb = false;
+        dst.srgb = false;
+        for (UINT z = 0; z < src.depth; ++z) {
+            for (UINT y = 0; y < src.height; ++y) {
+                std::memcpy(dst.pixels + static_cast<std::size_t>(y) * dst.rowPitch +
+                                static_cast<std::size_t>(z) * dst.slicePitch,
+                            src.pixels + static_cast<std::size_t>(y) * src.rowPitch +
+                                static_cast<std::size_t>(z) * src.slicePitch,
+                            src.rowBytes);
+            }
+        }
+        return S_OK;
+    }
+
+    // Block-compressed data copies whole blocks when both regions sit on
+    // block boundaries; pair formats go on to the converting copy.
+    const UINT block_bytes = dxtBlockBytes(src.format);
+    if (block_bytes == 0 || !blockAligned(src.regionBox) || !blockAligned(dst.regionBox))
+        return E_FAIL;
+    src.srgb = false;
+    dst.srgb = false;
+    const BYTE* from = src.pixels + firstBlockOffset(src, block_bytes);
+    BYTE* to = dst.pixels + firstBlockOffset(dst, block_bytes);
+    const std::size_t row_bytes = static_cast<std::size_t>(src.width / 4) * block_bytes;
+    for (UINT z = 0; z < src.depth; ++z) {
+        for (UINT y = 0; y < src.height; y += 4) {
+            std::memcpy(to + static_cast<std::size_t>(y / 4) * dst.rowPitch + static_cast<std::size_t>(z) * dst.slicePitch,
+                        from + static_cast<std::size_t>(y / 4) * src.rowPitch + static_cast<std::size_t>(z) * src.slicePitch,
+                        row_bytes);
+        }
+    }
+    return S_OK;
+}
+
+HRESULT Blitter::CopyConverted()
+{
+    if (!sameSize())
+        return E_FAIL;
+    HeapArray<D3DXCOLOR> row(sourceCodec->width);
+    if (!row)
+        return E_FAIL;
+    passGammaThrough();
+    for (UINT z = 0; z < sourceCodec->depth; ++z) {
+        for (UINT y = 0; y < sourceCodec->height; ++y) {
+            sourceCodec->DecodeRow(y, z, row.get());
+            destinationCodec->EncodeRow(y, z, row.get());
+        }
+    }
+    return S_OK;
+}
+
+HRESULT Blitter::FilterNone()
+{
+    if (filterType() != D3DX_FILTER_NONE)
+        return E_FAIL;
+    const PixelCodec& src = *sourceCodec;
+    PixelCodec& dst = *destinationCodec;
+    const UINT w = std::max(src.width, dst.width);
+    const UINT h = std::min(src.height, dst.height);
+    const UINT d = std::min(src.depth, dst.depth);
+    HeapArray<D3DXCOLOR> work(w);
+    HeapArray<D3DXCOLOR> zero(dst.width);
+    if (!work || !zero)
+        return E_FAIL;
+    // A narrower source leaves the zero tail, so the destination is padded
+    // with transparent black; a wider one is cut at the destination's edge.
+    std::fill_n(work.get(), w, D3DXCOLOR(0.0f, 0.0f, 0.0f, 0.0f));
+    std::fill_n(zero.get(), dst.width, D3DXCOLOR(0.0f, 0.0f, 0.0f, 0.0f));
+    passGammaThrough();
+    for (UINT z = 0; z < dst.depth; ++z) {
+        for (UINT y = 0; y < dst.height; ++y) {
+            if (z < d && y < h) {
+                sourceCodec->DecodeRow(y, z, work.get());
+                dst.EncodeRow(y, z, work.get());
+            } else {
+                dst.EncodeRow(y, z, zero.get());
+            }
+        }
+    }
+    return S_OK;
+}
+
+HRESULT Blitter::FilterPoint()
+{
+    if (filterType() != D3DX_FILTER_POINT)
+        return E_FAIL;
+    const PixelCodec& src = *sourceCodec;
+    PixelCodec& dst = *destinationCodec;
+    if (dst.width == 0 || dst.height == 0 || dst.depth == 0)
+        return S_OK;  // nothing to write
+    // An empty source has no pixel to sample.
+    if (src.width == 0 || src.height == 0 || src.depth == 0)
+        return E_FAIL;
+
+    HeapArray<D3DXCOLOR> source_row(src.width);
+    HeapArray<D3DXCOLOR> row(dst.width);
+    if (!source_row || !row)
+        return E_OUTOFMEMORY;
+    passGammaThrough();
+
+    // 16.16 fixed-point steps, held in 64 bits so that sizes of 65536 and
+    // more do not overflow; below that the values are those of 32 bits.
+    const std::uint64_t sx = (static_cast<std::uint64_t>(src.width) << 16) / dst.width;
+    const std::uint64_t sy = (static_cast<std::uint64_t>(src.height) << 16) / dst.height;
+    const std::uint64_t sz = (static_cast<std::uint64_t>(src.depth) << 16) / dst.depth;
+    std::uint64_t fz = 0;
+    for (UINT z = 0; z < dst.depth; ++z, fz += sz) {
+        const auto source_z = static_cast<UINT>(fz >> 16);
+        UINT decoded = UINT_MAX;  // none yet in this slice
+        std::uint64_t fy = 0;
+        for (UINT y = 0; y < dst.height; ++y, fy += sy) {
+            const auto source_y = static_cast<UINT>(fy >> 16);
+            if (source_y != decoded) {
+                sourceCodec->DecodeRow(source_y, source_z, source_row.get());
+                decoded = source_y;
+            }
+            std::uint64_t fx = 0;
+            for (UINT x = 0; x < dst.width; ++x, fx += sx)
+                row[x] = source_row[static_cast<std::size_t>(fx >> 16)];
+            dst.EncodeRow(y, z, row.get());
+        }
+    }
+    return S_OK;
+}

@@ -1,0 +1,523 @@
+#include "pixel/blitter.h"
+
+#include "math/heap.h"
+#include "math/mmx.h"
+#include "pixel/color_services.h"
+#include "pixel/halve_box.h"
+#include "testing/test_image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+// [SECTION] Helpers
+
+std::uint32_t pixel32(const TestImage& image, UINT x, UINT y, UINT z = 0)
+{
+    std::uint32_t v;
+    std::memcpy(&v,
+                &image.bytes[static_cast<std::size_t>(z) * image.region.slicePitch +
+                             static_cast<std::size_t>(y) * image.region.rowPitch + 4 * static_cast<std::size_t>(x)],
+                4);
+    return v;
+}
+
+void setPixel32(TestImage& image, UINT x, UINT y, std::uint32_t v, UINT z = 0)
+{
+    std::memcpy(&image.bytes[static_cast<std::size_t>(z) * image.region.slicePitch +
+                             static_cast<std::size_t>(y) * image.region.rowPitch + 4 * static_cast<std::size_t>(x)],
+                &v, 4);
+}
+
+float* floatPixel(TestImage& image, UINT x, UINT y, UINT z = 0)
+{
+    return reinterpret_cast<float*>(&image.bytes[static_cast<std::size_t>(z) * image.region.slicePitch +
+                                                 static_cast<std::size_t>(y) * image.region.rowPitch +
+                                                 16 * static_cast<std::size_t>(x)]);
+}
+
+TestImage randomImage(D3DFORMAT format, UINT bytes_per_pixel, UINT w, UINT h, UINT d = 1, unsigned seed = 1)
+{
+    TestImage image = makeImage(format, bytes_per_pixel, w, h, d);
+    std::mt19937 rng(seed);
+    for (BYTE& b : image.bytes)
+        b = static_cast<BYTE>(rng());
+    return image;
+}
+
+// Floats in [0, 1] of four-channel float pixels.
+TestImage randomFloatImage(UINT w, UINT h, UINT d, unsigned seed)
+{
+    TestImage image = makeImage(D3DFMT_A32B32G32R32F, 16, w, h, d);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (UINT z = 0; z < d; ++z)
+        for (UINT y = 0; y < h; ++y)
+            for (UINT x = 0; x < w; ++x)
+                for (int c = 0; c < 4; ++c)
+                    floatPixel(image, x, y, z)[c] = unit(rng);
+    return image;
+}
+
+HRESULT blit(TestImage& destination, TestImage& source, DWORD filter)
+{
+    Blitter blitter;
+    return blitter.Blt(destination.region, source.region, filter);
+}
+
+std::uint32_t byteOf(std::uint32_t v, unsigned i) { return (v >> (8 * i)) & 0xFF; }
+
+// [SECTION] Filter words and region flags
+
+TEST(Blitter, FilterWordsAreCheckedBeforeAnythingElse)
+{
+    struct Case {
+        DWORD filter;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {0, D3DERR_INVALIDCALL},
+        {6, D3DERR_INVALIDCALL},
+        {0x00010000, D3DERR_INVALIDCALL},
+        {D3DX_FILTER_BOX | 0x00400000, D3DERR_INVALIDCALL},
+        {D3DX_FILTER_POINT | 0x80000000, D3DERR_INVALIDCALL},
+        {D3DX_FILTER_NONE, S_OK},
+        {D3DX_FILTER_BOX | D3DX_FILTER_MIRROR | D3DX_FILTER_DITHER | D3DX_FILTER_SRGB, S_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << "filter 0x" << c.filter);
+        TestImage source = randomImage(D3DFMT_A8R8G8B8, 4, 4, 4);
+        TestImage destination = makeImage(D3DFMT_A8R8G8B8, 4, 4, 4);
+        destination.region.dither = TRUE;
+        EXPECT_EQ(blit(destination, source, c.filter), c.expected);
+        if (c.expected == D3DERR_INVALIDCALL) {
+            EXPECT_TRUE(destination.region.dither) << "a rejected word changed the region";
+        } else {
+            EXPECT_EQ(destination.region.dither != 0, (c.filter & D3DX_FILTER_DITHER) != 0);
+            EXPECT_EQ(destination.region.srgb != 0, (c.filter & D3DX_FILTER_SRGB_OUT) != 0);
+            EXPECT_EQ(source.region.srgb != 0, (c.filter & D3DX_FILTER_SRGB_IN) != 0);
+            EXPECT_EQ(destination.bytes, source.bytes) << "equal sizes must copy exactly";
+        }
+    }
+}
+
+TEST(Blitter, FormatsWithoutACodecFail)
+{
+    TestImage source = randomImage(D3DFMT_A8R8G8B8, 4, 4, 4);
+    TestImage destination = makeImage(D3DFMT_D24S8, 4, 4, 4);
+    EXPECT_EQ(blit(destination, source, D3DX_FILTER_NONE), E_FAIL);
+    EXPECT_EQ(blit(source, destination, D3DX_FILTER_NONE), E_FAIL);
+}
+
+// [SECTION] Equal sizes
+
+TEST(Blitter, EqualSizesNeverFilter)
+{
+    for (DWORD filter : {D3DX_FILTER_POINT, D3DX_FILTER_LINEAR, D3DX_FILTER_TRIANGLE, D3DX_FILTER_BOX}) {
+        SCOPED_TRACE(testing::Message() << "filter " << filter);
+        TestImage source = randomImage(D3DFMT_A8R8G8B8, 4, 5, 3, 2);
+        TestImage same = makeImage(D3DFMT_A8R8G8B8, 4, 5, 3, 2);
+        ASSERT_EQ(blit(same, source, filter), S_OK);
+        EXPECT_EQ(same.bytes, source.bytes);
+
+        // Another format: converted pixel by pixel, alpha dropped.
+        TestImage other = makeImage(D3DFMT_X8R8G8B8, 4, 5, 3, 2, 0xEE);
+        ASSERT_EQ(blit(other, source, filter), S_OK);
+        for (UINT z = 0; z < 2; ++z)
+            for (UINT y = 0; y < 3; ++y)
+                for (UINT x = 0; x < 5; ++x)
+                    EXPECT_EQ(pixel32(other, x, y, z), pixel32(source, x, y, z) & 0x00FFFFFF);
+    }
+}
+
+TEST(Blitter, CopiesOnlyTheRegionsAtTheirOffsets)
+{
+    TestImage source = randomImage(D3DFMT_A8R8G8B8, 4, 6, 5);
+    source.region.region = D3DBOX{1, 2, 4, 4, 0, 1};
+    TestImage destination = makeImage(D3DFMT_A8R8G8B8, 4, 5, 5, 1, 0x11);
+    destination.region.region = D3DBOX{2, 0, 5, 2, 0, 1};
+    ASSERT_EQ(blit(destination, source, D3DX_FILTER_NONE), S_OK);
+    for (UINT y = 0; y < 5; ++y) {
+        for (UINT x = 0; x < 5; ++x) {
+            const bool inside = x >= 2 && y < 2;
+            EXPECT_EQ(pixel32(destination, x, y), inside ? pixel32(source, x - 1, y + 2) : 0x11111111u) << x << "," << y;
+        }
+    }
+}
+
+TEST(Blitter, GammaFlagsDecideBetweenRawAndConvertingCopy)
+{
+    // One pixel of mid grey; alpha has no gamma.
+    const std::uint32_t grey = 0x80808080;
+    auto run = [&](DWORD filter) {
+        TestImage source = makeImage(D3DFMT_A8R8G8B8, 4, 1, 1);
+        setPixel32(source, 0, 0, grey);
+        TestImage destination = makeImage(D3DFMT_A8R8G8B8, 4, 1, 1);
+        EXPECT_EQ(blit(destination, source, filter), S_OK);
+        return pixel32(destination, 0, 0);
+    };
+    // Both ends gamma-encoded, or neither: the bytes are kept.
+    EXPECT_EQ(run(D3DX_FILTER_NONE), grey);
+    EXPECT_EQ(run(D3DX_FILTER_NONE | D3DX_FILTER_SRGB), grey);
+    // Only the source encoded: the converting copy decodes the curve.
+    const float linear = DecodeGamma(128 * (1.0f / 255.0f));
+    const auto level = static_cast<std::uint32_t>(linear * 255.0f + 0.5f);
+    ASSERT_NE(level, 0x80u);
+    EXPECT_EQ(run(D3DX_FILTER_NONE | D3DX_FILTER_SRGB_IN), 0x80000000u | level << 16 | level << 8 | level);
+}
+
+TEST(Blitter, SourceColourKeyIsAppliedEvenAtEqualSizes)
+{
+    TestImage source = makeImage(D3DFMT_A8R8G8B8, 4, 2, 1);
+    setPixel32(source, 0, 0, 0xFF00FF00);
+    setPixel32(source, 1, 0, 0xFF102030);
+    source.region.colorKey = 0xFF00FF00;
+    TestImage destination = makeImage(D3DFMT_A8R8G8B8, 4, 2, 1, 1, 0x77);
+    ASSERT_EQ(blit(destination, source, D3DX_FILTER_NONE), S_OK);
+    EXPECT_EQ(pixel32(destination, 0, 0), 0u);
+    EXPECT_EQ(pixel32(destination, 1, 0), 0xFF102030u);
+}
+
+// [SECTION] No filter: clip or pad
+
+TEST(Blitter, NoFilterCutsAndPadsWithTransparentBlack)
+{
+    TestImage source = randomImage(D3DFMT_A8R8G8B8, 4, 4, 4);
+    TestImage destination = makeImage(D3DFMT_A8R8G8B8, 4, 6, 2, 1, 0x55);
+    ASSERT_EQ(blit(destination, source, D3DX_FILTER_NONE), S_OK);
+    for (UINT y = 0; y < 2; ++y)
+        for (UINT x = 0; x < 6; ++x)
+            EXPECT_EQ(pixel32(destination, x, y), x < 4 ? pixel32(source, x, y) : 0u) << x << "," << y;
+
+    // Taller and deeper: the rows and slices below and behind are cleared.
+    TestImage volume = randomImage(D3DFMT_A8R8G8B8, 4, 3, 2, 1);
+    TestImage bigger = makeImage(D3DFMT_A8R8G8B8, 4, 2, 3, 2, 0x55);
+    ASSERT_EQ(blit(bigger, volume, D3DX_FILTER_NONE), S_OK);
+    for (UINT z = 0; z < 2; ++z)
+        for (UINT y = 0; y < 3; ++y)
+            for (UINT x = 0; x < 2; ++x)
+                EXPECT_EQ(pixel32(bigger, x, y, z), z == 0 && y < 2 ? pixel32(volume, x, y) : 0u);
+
+    // An empty source pads everything.
+    TestImage empty = makeImage(D3DFMT_A8R8G8B8, 4, 0, 0);
+    TestImage padded = makeImage(D3DFMT_A8R8G8B8, 4, 3, 2, 1, 0x55);
+    ASSERT_EQ(blit(padded, empty, D3DX_FILTER_NONE), S_OK);
+    EXPECT_EQ(padded.bytes, std::vector<BYTE>(padded.bytes.size(), 0));
+}
+
+// [SECTION] Point sampling
+
+TEST(Blitter, PointSamplesTheTopLeftOfEachStep)
+{
+    struct Case {
+        UINT sw, sh, dw, dh;
+    };
+    for (const Case& c : {Case{3, 1, 2, 1}, Case{4, 4, 8, 8}, Case{5, 7, 3, 2}, Case{7, 3, 16, 5}}) {
+        SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh);
+        TestImage source = randomImage(D3DFMT_A8R8G8B8, 4, c.sw, c.sh);
+        TestImage destination = makeImage(D3DFMT_A8R8G8B8, 4, c.dw, c.dh);
+        ASSERT_EQ(blit(destination, source, D3DX_FILTER_POINT), S_OK);
+        const std::uint32_t sx = (c.sw << 16) / c.dw, sy = (c.sh << 16) / c.dh;
+        for (UINT y = 0; y < c.dh; ++y)
+            for (UINT x = 0; x < c.dw; ++x)
+                EXPECT_EQ(pixel32(destination, x, y), pixel32(source, (x * sx) >> 16, (y * sy) >> 16));
+    }
+    // Width 3 to 2: a step of 1.5 takes pixels 0 and 1.
+    TestImage source = makeImage(D3DFMT_A8R8G8B8, 4, 3, 1);
+    for (UINT x = 0; x < 3; ++x)
+        setPixel32(source, x, 0, 0x01010101u * (x + 1));
+    TestImage destination = makeImage(D3DFMT_A8R8G8B8, 4, 2, 1);
+    ASSERT_EQ(blit(destination, source, D3DX_FILTER_POINT), S_OK);
+    EXPECT_EQ(pixel32(destination, 0, 0), 0x01010101u);
+    EXPECT_EQ(pixel32(destination, 1, 0), 0x02020202u);
+}
+
+TEST(Blitter, PointSamplesVolumes)
+{
+    TestImage source = randomImage(D3DFMT_A8R8G8B8, 4, 4, 4, 4);
+    TestImage destination = makeImage(D3DFMT_A8R8G8B8, 4, 2, 2, 2);
+    ASSERT_EQ(blit(destination, source, D3DX_FILTER_POINT), S_OK);
+    for (UINT z = 0; z < 2; ++z)
+        for (UINT y = 0; y < 2; ++y)
+            for (UINT x = 0; x < 2; ++x)
+                EXPECT_EQ(pixel32(destination, x, y, z), pixel32(source, 2 * x, 2 * y, 2 * z));
+}
+
+TEST(Blitter, PointFromAnEmptySourceFailsWithoutWriting)
+{
+    // No pixel to sample: the point path fails, and so do the paths after it.
+    TestImage empty = makeImage(D3DFMT_A8R8G8B8, 4, 0, 3);
+    TestImage destination = makeImage(D3DFMT_A8R8G8B8, 4, 2, 2, 1, 0x55);
+    EXPECT_EQ(blit(destination, empty, D3DX_FILTER_POINT), E_FAIL);
+    EXPECT_EQ(destination.bytes, std::vector<BYTE>(destination.bytes.size(), 0x55));
+}
+
+// [SECTION] Box filter
+
+// The rounded integer mean of one byte of four pixels.
+std::uint32_t meanByte(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d, unsigned i)
+{
+    return (byteOf(a, i) + byteOf(b, i) + byteOf(c, i) + byteOf(d, i) + 2) >> 2;
+}
+
+TEST(Blitter, BoxHalvesOddSizesByDroppingTheLastRowAndColumn)
+{
+    TestImage source = randomImage(D3DFMT_A8R8G8B8, 4, 5, 5);
+    TestImage destination = makeImage(D3DFMT_A8R8G8B8, 4, 2, 2);
+    ASSERT_EQ(blit(destination, source, D3DX_FILTER_BOX), S_OK);
+    for (UINT y = 0; y < 2; ++y) {
+        for (UINT x = 0; x < 2; ++x) {
+            const std::uint32_t a = pixel32(source, 2 * x, 2 * y), b = pixel32(source, 2 * x + 1, 2 * y);
+            const std::uint32_t c = pixel32(source, 2 * x, 2 * y + 1), d = pixel32(source, 2 * x + 1, 2 * y + 1);
+            std::uint32_t expected = 0;
+            for (unsigned i = 0; i < 4; ++i)
+                expected |= meanByte(a, b, c, d, i) << (8 * i);
+            EXPECT_EQ(pixel32(destination, x, y), expected) << x << "," << y;
+        }
+    }
+}
+
+TEST(Blitter, BoxWithDitherAveragesInFloat)
+{
+    // Three black pixels and one at 1: the integer mean rounds to 0, the
+    // float mean of 0.25 steps up wherever the dither offset reaches 0.75.
+    TestImage source = makeImage(D3DFMT_X8R8G8B8, 4, 8, 8);
+    for (UINT y = 0; y < 8; y += 2)
+        for (UINT x = 0; x < 8; x += 2)
+            setPixel32(source, x + 1, y + 1, 0x00010101);
+    TestImage destination = makeImage(D3DFMT_X8R8G8B8, 4, 4, 4);
+    ASSERT_EQ(blit(destination, source, D3DX_FILTER_BOX | D3DX_FILTER_DITHER), S_OK);
+    int raised = 0;
+    for (UINT y = 0; y < 4; ++y) {
+        for (UINT x = 0; x < 4; ++x) {
+            const float mean = (((0.0f + 0.0f) + 0.0f) + 1.0f / 255.0f) * 0.25f;
+            const auto level =
+                static_cast<std::uint32_t>(mean * 255.0f + DitherOffset(OrderedDitherTable, x, y, 0));
+            EXPECT_EQ(pixel32(destination, x, y), level * 0x010101u) << x << "," << y;
+            raised += level != 0;
+        }
+    }
+    EXPECT_GT(raised, 0);
+
+    TestImage plain = makeImage(D3DFMT_X8R8G8B8, 4, 4, 4, 1, 0x55);
+    ASSERT_EQ(blit(plain, source, D3DX_FILTER_BOX), S_OK);
+    EXPECT_EQ(plain.bytes, std::vector<BYTE>(plain.bytes.size(), 0)) << "the integer path rounds 1/4 down";
+}
+
+// The float path on four-channel float pixels, in the stated order of sums.
+TEST(Blitter, BoxInFloatSumsInOrderAndHandlesThinSources)
+{
+    struct Case {
+        UINT sw, sh, dw, dh;
+    };
+    for (const Case& c : {Case{6, 4, 3, 2}, Case{5, 3, 2, 1}, Case{4, 1, 2, 1}, Case{1, 4, 1, 2}, Case{1, 1, 1, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh);
+        TestImage source = randomFloatImage(c.sw, c.sh, 1, 3);
+        TestImage destination = makeImage(D3DFMT_A32B32G32R32F, 16, c.dw, c.dh);
+        ASSERT_EQ(blit(destination, source, D3DX_FILTER_BOX), S_OK);
+        for (UINT y = 0; y < c.dh; ++y) {
+            for (UINT x = 0; x < c.dw; ++x) {
+                const UINT x1 = c.sw > 1 ? 2 * x + 1 : 2 * x, y1 = c.sh > 1 ? 2 * y + 1 : 2 * y;
+                for (int k = 0; k < 4; ++k) {
+                    const float sum = ((floatPixel(source, 2 * x, 2 * y)[k] + floatPixel(source, x1, 2 * y)[k]) +
+                                       floatPixel(source, 2 * x, y1)[k]) +
+                                      floatPixel(source, x1, y1)[k];
+                    const float expected = c.sw == c.dw && c.sh == c.dh ? floatPixel(source, x, y)[k] : sum * 0.25f;
+                    EXPECT_EQ(floatPixel(destination, x, y)[k], expected) << x << "," << y << " channel " << k;
+                }
+            }
+        }
+    }
+}
+
+TEST(Blitter, BoxHalvesVolumesInFloat)
+{
+    TestImage source = randomFloatImage(4, 2, 5, 9);
+    TestImage destination = makeImage(D3DFMT_A32B32G32R32F, 16, 2, 1, 2);
+    ASSERT_EQ(blit(destination, source, D3DX_FILTER_BOX), S_OK);
+    for (UINT i = 0; i < 2; ++i) {
+        for (UINT k = 0; k < 2; ++k) {
+            for (int ch = 0; ch < 4; ++ch) {
+                // Rows (0, 2i), (0, 2i+1), (1, 2i), (1, 2i+1), two columns each.
+                float sum = 0.0f;
+                bool first = true;
+                for (UINT row = 0; row < 2; ++row) {
+                    for (UINT slice = 2 * i; slice < 2 * i + 2; ++slice) {
+                        for (UINT col = 2 * k; col < 2 * k + 2; ++col) {
+                            const float v = floatPixel(source, col, row, slice)[ch];
+                            sum = first ? v : sum + v;
+                            first = false;
+                        }
+                    }
+                }
+                EXPECT_EQ(floatPixel(destination, k, 0, i)[ch], sum * 0.125f) << i << "," << k << " " << ch;
+            }
+        }
+    }
+}
+
+TEST(Blitter, BoxAtOtherRatiosIsLeftToTheTentFilter)
+{
+    // A flat image stays flat through the tent filter's unit total weight.
+    TestImage source = makeImage(D3DFMT_A8R8G8B8, 4, 4, 4);
+    for (UINT y = 0; y < 4; ++y)
+        for (UINT x = 0; x < 4; ++x)
+            setPixel32(source, x, y, 0x80402010);
+    TestImage destination = makeImage(D3DFMT_A8R8G8B8, 4, 3, 3);
+    ASSERT_EQ(blit(destination, source, D3DX_FILTER_BOX), S_OK);
+    for (UINT y = 0; y < 3; ++y)
+        for (UINT x = 0; x < 3; ++x)
+            EXPECT_EQ(pixel32(destination, x, y), 0x80402010u) << x << "," << y;
+}
+
+// [SECTION] Packed halving routines
+
+struct PackedField {
+    unsigned shift, bits;
+};
+
+struct HalveCase {
+    D3DFORMAT format;
+    UINT bytes;
+    std::vector<PackedField> fields;
+};
+
+std::uint32_t loadWord(const BYTE* p, UINT bytes)
+{
+    std::uint32_t v = 0;
+    std::memcpy(&v, p, bytes);
+    return v;
+}
+
+TEST(HalveBox, EveryRoutineAveragesItsFieldsAndClearsTheRest)
+{
+    const std::vector<HalveCase> cases = {
+        {D3DFMT_A8R8G8B8, 4, {{0, 8}, {8, 8}, {16, 8}, {24, 8}}},
+        {D3DFMT_A8B8G8R8, 4, {{0, 8}, {8, 8}, {16, 8}, {24, 8}}},
+        {D3DFMT_X8R8G8B8, 4, {{0, 8}, {8, 8}, {16, 8}}},
+        {D3DFMT_X8B8G8R8, 4, {{0, 8}, {8, 8}, {16, 8}}},
+        {D3DFMT_R5G6B5, 2, {{0, 5}, {5, 6}, {11, 5}}},
+        {D3DFMT_X1R5G5B5, 2, {{0, 5}, {5, 5}, {10, 5}}},
+        {D3DFMT_A1R5G5B5, 2, {{0, 5}, {5, 5}, {10, 5}, {15, 1}}},
+        {D3DFMT_A4R4G4B4, 2, {{0, 4}, {4, 4}, {8, 4}, {12, 4}}},
+        {D3DFMT_X4R4G4B4, 2, {{0, 4}, {4, 4}, {8, 4}}},
+        {D3DFMT_R3G3B2, 1, {{0, 2}, {2, 3}, {5, 3}}},
+        {D3DFMT_A8R3G3B2, 2, {{0, 2}, {2, 3}, {5, 3}, {8, 8}}},
+        {D3DFMT_A8, 1, {{0, 8}}},
+        {D3DFMT_L8, 1, {{0, 8}}},
+        {D3DFMT_A8L8, 2, {{0, 8}, {8, 8}}},
+        {D3DFMT_A4L4, 1, {{0, 4}, {4, 4}}},
+    };
+    const UINT w = 7, h = 3;  // destination; an odd width also covers the SIMD routine's fallback
+    for (const HalveCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << c.format);
+        const HalveBoxRoutine routine = PortableHalveBox(c.format);
+        ASSERT_NE(routine, nullptr);
+        TestImage source = randomImage(c.format, c.bytes, 2 * w, 2 * h, 1, c.format);
+        TestImage destination = makeImage(c.format, c.bytes, w, h, 1, 0xAB);
+        routine(source.bytes.data(), source.region.rowPitch, destination.bytes.data(), destination.region.rowPitch,
+                w, h);
+        for (UINT y = 0; y < h; ++y) {
+            for (UINT x = 0; x < w; ++x) {
+                auto at = [&](const TestImage& image, UINT px, UINT py) {
+                    return loadWord(&image.bytes[static_cast<std::size_t>(py) * image.region.rowPitch +
+                                                 static_cast<std::size_t>(px) * c.bytes],
+                                    c.bytes);
+                };
+                std::uint32_t expected = 0;
+                for (const PackedField& f : c.fields) {
+                    auto field = [&](UINT px, UINT py) { return (at(source, px, py) >> f.shift) & ((1u << f.bits) - 1); };
+                    const std::uint32_t sum =
+                        field(2 * x, 2 * y) + field(2 * x + 1, 2 * y) + field(2 * x, 2 * y + 1) + field(2 * x + 1, 2 * y + 1);
+                    expected |= ((sum + 2) >> 2) << f.shift;
+                }
+                EXPECT_EQ(at(destination, x, y), expected) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(PortableHalveBox(D3DFMT_A16B16G16R16), nullptr);
+    EXPECT_EQ(HalveBox(D3DFMT_R32F), nullptr);
+}
+
+TEST(HalveBox, SimdRoutineMatchesThePortableOneExceptTheX8TopByte)
+{
+    if (!IsMmxAvailable())
+        GTEST_SKIP() << "the SIMD routine is not chosen on this processor";
+    for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_A8B8G8R8, D3DFMT_X8R8G8B8, D3DFMT_X8B8G8R8}) {
+        const bool x8 = format == D3DFMT_X8R8G8B8 || format == D3DFMT_X8B8G8R8;
+        for (UINT w : {8u, 5u}) {
+            SCOPED_TRACE(testing::Message() << "format " << format << " width " << w);
+            const UINT h = 3;
+            TestImage source = randomImage(format, 4, 2 * w, 2 * h, 1, w);
+            TestImage simd = makeImage(format, 4, w, h);
+            TestImage portable = makeImage(format, 4, w, h);
+            HalveBox(format)(source.bytes.data(), source.region.rowPitch, simd.bytes.data(), simd.region.rowPitch, w, h);
+            PortableHalveBox(format)(source.bytes.data(), source.region.rowPitch, portable.bytes.data(),
+                                     portable.region.rowPitch, w, h);
+            for (UINT y = 0; y < h; ++y) {
+                for (UINT x = 0; x < w; ++x) {
+                    const std::uint32_t s = pixel32(simd, x, y), p = pixel32(portable, x, y);
+                    EXPECT_EQ(s & 0x00FFFFFF, p & 0x00FFFFFF) << x << "," << y;
+                    // An odd width (source not a multiple of 4) takes the portable routine.
+                    const std::uint32_t top =
+                        x8 && w % 2 == 0 ? meanByte(pixel32(source, 2 * x, 2 * y), pixel32(source, 2 * x + 1, 2 * y),
+                                                    pixel32(source, 2 * x, 2 * y + 1),
+                                                    pixel32(source, 2 * x + 1, 2 * y + 1), 3)
+                                         : byteOf(p, 3);
+                    EXPECT_EQ(byteOf(s, 3), top) << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+// [SECTION] Running out of memory
+
+TEST(Blitter, EveryAllocationFailureEndsCleanly)
+{
+    // Point sampling 6 -> 4, from the first refused allocation to none: the
+    // blit either finishes (some later path taking over) or fails as a whole.
+    TestImage source = randomImage(D3DFMT_A8R8G8B8, 4, 6, 6);
+    TestImage reference = makeImage(D3DFMT_A8R8G8B8, 4, 4, 4);
+    ASSERT_EQ(blit(reference, source, D3DX_FILTER_POINT), S_OK);
+    bool completed = false;
+    for (int successes = 0; successes < 64 && !completed; ++successes) {
+        SCOPED_TRACE(testing::Message() << successes << " allocations allowed");
+        TestImage destination = makeImage(D3DFMT_A8R8G8B8, 4, 4, 4);
+        ScopedHeapFailure failure(successes);
+        const HRESULT hr = blit(destination, source, D3DX_FILTER_POINT);
+        if (failure.failures() == 0) {
+            EXPECT_EQ(hr, S_OK);
+            EXPECT_EQ(destination.bytes, reference.bytes);
+            completed = true;
+        } else {
+            EXPECT_TRUE(hr == S_OK || hr == E_FAIL) << std::hex << hr;
+        }
+    }
+    EXPECT_TRUE(completed);
+}
+
+TEST(Blitter, ARefusedCopyRowHandsTheBlitOn)
+{
+    // Two codecs, then nothing: the converting copy, and every path after
+    // it, cannot get a row.
+    TestImage source = randomImage(D3DFMT_A8R8G8B8, 4, 4, 4);
+    TestImage destination = makeImage(D3DFMT_X8R8G8B8, 4, 4, 4, 1, 0x55);
+    {
+        ScopedHeapFailure failure(2);
+        EXPECT_EQ(blit(destination, source, D3DX_FILTER_NONE), E_FAIL);
+        EXPECT_GT(failure.failures(), 0);
+    }
+    EXPECT_EQ(destination.bytes, std::vector<BYTE>(destination.bytes.size(), 0x55));
+    {
+        ScopedHeapFailure failure(0);
+        EXPECT_EQ(blit(destination, source, D3DX_FILTER_NONE), E_FAIL) << "no codec can be made";
+    }
+}
+
+} // namespace

@@ -1,0 +1,110 @@
+// The 2:1 box paths: straight on packed pixels where a routine exists and
+// nothing else must happen to the values, else on decoded rows in float.
+#include "pixel/blitter.h"
+
+#include "math/heap.h"
+#include "pixel/halve_box.h"
+
+#include <emmintrin.h>
+
+namespace {
+
+// Destination size d fits source size s for 2:1 (or 1 to 1 at size 1).
+bool halves(UINT s, UINT d)
+{
+    return d == s / 2 || (s == 1 && d == 1);
+}
+
+// An odd size above 1 loses its last row, column or slice.
+UINT evenSize(UINT s)
+{
+    return s > 1 ? s & ~1u : s;
+}
+
+inline __m128 load(const D3DXCOLOR& c) { return _mm_loadu_ps(&c.r); }
+
+} // namespace
+
+HRESULT Blitter::FilterBox2D()
+{
+    PixelCodec& src = *sourceCodec;
+    PixelCodec& dst = *destinationCodec;
+    if (filterType() != D3DX_FILTER_BOX || !halves(src.width, dst.width) || !halves(src.height, dst.height) ||
+        src.depth != 1 || dst.depth != 1)
+        return E_FAIL;
+    const UINT sw = evenSize(src.width);
+    const UINT sh = evenSize(src.height);
+
+    if ((filter & D3DX_FILTER_DITHER) == 0 && src.format == dst.format && sw >= 2 && sh >= 2 && !src.srgb &&
+        !dst.srgb && src.colorKey == 0) {
+        if (HalveBoxRoutine routine = HalveBox(src.format)) {
+            routine(src.pixels, src.rowPitch, dst.pixels, dst.rowPitch, dst.width, dst.height);
+            return S_OK;
+        }
+    }
+
+    HeapArray<D3DXCOLOR> row(dst.width);
+    HeapArray<D3DXCOLOR> upper(src.width);
+    HeapArray<D3DXCOLOR> lower(sh > 1 ? src.width : 0);
+    if (!row || !upper || (sh > 1 && !lower))
+        return E_OUTOFMEMORY;
+    const D3DXCOLOR* second = sh > 1 ? lower.get() : upper.get();
+    const UINT step = sw > 1 ? 1 : 0;  // a source one pixel wide reads column 0 twice
+    const __m128 quarter = _mm_set1_ps(0.25f);
+    for (UINT i = 0; i < dst.height; ++i) {
+        src.DecodeRow(2 * i, 0, upper.get());
+        if (sh > 1)
+            src.DecodeRow(2 * i + 1, 0, lower.get());
+        for (UINT j = 0; j < dst.width; ++j) {
+            const UINT x = 2 * j;
+            const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(load(upper[x]), load(upper[x + step])), load(second[x])),
+                                          load(second[x + step]));
+            _mm_storeu_ps(&row[j].r, _mm_mul_ps(sum, quarter));
+        }
+        dst.EncodeRow(i, 0, row.get());
+    }
+    return S_OK;
+}
+
+HRESULT Blitter::FilterBox3D()
+{
+    PixelCodec& src = *sourceCodec;
+    PixelCodec& dst = *destinationCodec;
+    if (filterType() != D3DX_FILTER_BOX || !halves(src.width, dst.width) || !halves(src.height, dst.height) ||
+        dst.depth != src.depth / 2)
+        return E_FAIL;
+    const UINT sw = evenSize(src.width);
+    const UINT sh = evenSize(src.height);
+
+    HeapArray<D3DXCOLOR> row(dst.width);
+    // Rows (2j, 2i), (2j, 2i+1), (2j+1, 2i), (2j+1, 2i+1) as (row, slice);
+    // a source one row high reuses the first two for the last two.
+    const std::size_t rows_needed = sh > 1 ? 4 : 2;
+    HeapArray<D3DXCOLOR> rows(rows_needed * src.width);
+    if (!row || !rows)
+        return E_OUTOFMEMORY;
+    D3DXCOLOR* r[4];
+    for (std::size_t k = 0; k < 4; ++k)
+        r[k] = rows.get() + (k % rows_needed) * src.width;
+    const UINT step = sw > 1 ? 1 : 0;
+    const __m128 eighth = _mm_set1_ps(0.125f);
+    for (UINT i = 0; i < dst.depth; ++i) {
+        for (UINT j = 0; j < dst.height; ++j) {
+            src.DecodeRow(2 * j, 2 * i, r[0]);
+            src.DecodeRow(2 * j, 2 * i + 1, r[1]);
+            if (sh > 1) {
+                src.DecodeRow(2 * j + 1, 2 * i, r[2]);
+                src.DecodeRow(2 * j + 1, 2 * i + 1, r[3]);
+            }
+            for (UINT k = 0; k < dst.width; ++k) {
+                const UINT x = 2 * k;
+                __m128 sum = _mm_add_ps(load(r[0][x]), load(r[0][x + step]));
+                for (int n = 1; n < 4; ++n)
+                    sum = _mm_add_ps(_mm_add_ps(sum, load(r[n][x])), load(r[n][x + step]));
+                _mm_storeu_ps(&row[k].r, _mm_mul_ps(sum, eighth));
+            }
+            dst.EncodeRow(j, i, row.get());
+        }
+    }
+    return S_OK;
+}

@@ -1,0 +1,512 @@
+// The tent paths: every source sample is spread over the destination with a
+// triangular kernel one source sample wide on each side, so neighbouring
+// tents add up to 1 everywhere. The last paths of the blit: they finish
+// every resize the cheaper paths left, whatever the filter type.
+#include "pixel/blitter.h"
+
+#include "pixel/resample_weights.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <emmintrin.h>
+#include <new>
+
+// [SECTION] Weights
+
+namespace {
+
+// Pairs of this weight or less are dropped.
+constexpr float kSmallestWeight = 0.00001f;
+
+// Walks one source sample's tent over the destination: rising half, then
+// falling half, each in steps of whole destination samples.
+class TentWalker {
+public:
+    TentWalker(UINT source_size, UINT destination_size, bool wrap)
+        : sourceSize_(source_size),
+          destinationSize_(destination_size),
+          wrap_(wrap),
+          scale_(static_cast<float>(destination_size) / static_cast<float>(source_size)),
+          half_(0.5f / scale_)
+    {
+    }
+
+    // Calls emit(destination index, weight) for each pair of record j.
+    template <typename Emit>
+    void record(UINT j, Emit&& emit) const
+    {
+        const auto d = static_cast<std::int64_t>(destinationSize_);
+        const auto d_float = static_cast<float>(destinationSize_);
+        const auto s_float = static_cast<float>(sourceSize_);
+        std::int64_t collected = -1;
+        float sum = 0.0f;
+        for (UINT h = 0; h < 2; ++h) {
+            // lo is where this half starts, in source units; the rising
+            // half's height at destination position p is p / scale - lo.
+            const float lo = static_cast<float>(h + j) - 0.5f;
+            float start = lo * scale_;
+            float end = start + scale_;
+            if (!wrap_) {
+                start = std::max(start, 0.0f);
+                end = std::min(end, d_float);
+            }
+            for (auto m = static_cast<std::int64_t>(std::floor(start)); static_cast<float>(m) < end; ++m) {
+                const std::int64_t u = m < 0 ? m + d : m < d ? m : m - d;
+                if (u != collected) {
+                    if (sum > kSmallestWeight)
+                        emit(static_cast<UINT>(collected), sum);
+                    collected = u;
+                    sum = 0.0f;
+                }
+                const float v = std::max(static_cast<float>(m), start);
+                const float e = std::min(static_cast<float>(m + 1), end);
+                // Mean height of the tent over [v, e]. Without wrap the outer
+                // halves of the first and last tents are flat, so the edges
+                // still receive full weight.
+                float t = (v + e) * half_ - lo;
+                if (!wrap_) {
+                    if (lo < 0.0f)
+                        t = 1.0f;
+                    else if (lo + 1.0f >= s_float)
+                        t = 0.0f;
+                }
+                if (h == 1)
+                    t = 1.0f - t;
+                sum += (e - v) * t;
+            }
+        }
+        if (sum > kSmallestWeight)
+            emit(static_cast<UINT>(collected), sum);
+    }
+
+private:
+    UINT sourceSize_;
+    UINT destinationSize_;
+    bool wrap_;
+    float scale_;
+    float half_;
+};
+
+} // namespace
+
+TriangleWeightsPtr BuildTriangleWeights(UINT source_size, UINT destination_size, bool wrap)
+{
+    if (source_size == 0 || destination_size == 0)
+        return nullptr;
+    const TentWalker walker(source_size, destination_size, wrap);
+
+    // Walk twice: count, then fill one block of the exact size.
+    std::size_t count = 0;
+    for (UINT j = 0; j < source_size; ++j)
+        walker.record(j, [&count](UINT, float) { ++count; });
+    if (count > UINT32_MAX)
+        return nullptr;
+
+    constexpr std::size_t pairs_offset =
+        (sizeof(TriangleWeights) + alignof(TentPair) - 1) / alignof(TentPair) * alignof(TentPair);
+    const std::size_t offsets_offset = pairs_offset + count * sizeof(TentPair);
+    const std::size_t bytes = offsets_offset + (static_cast<std::size_t>(source_size) + 1) * sizeof(UINT);
+    auto* block = static_cast<unsigned char*>(HeapAllocate(bytes));
+    if (block == nullptr)
+        return nullptr;
+    TriangleWeightsPtr weights(new (block) TriangleWeights{});
+    weights->sourceSize = source_size;
+    weights->destinationSize = destination_size;
+    weights->pairCount = static_cast<UINT>(count);
+    weights->pairs = reinterpret_cast<TentPair*>(block + pairs_offset);
+    weights->offsets = reinterpret_cast<UINT*>(block + offsets_offset);
+
+    TentPair* pairs = weights->pairs;
+    UINT n = 0;
+    for (UINT j = 0; j < source_size; ++j) {
+        weights->offsets[j] = n;
+        walker.record(j, [pairs, &n](UINT index, float weight) { pairs[n++] = TentPair{index, weight}; });
+    }
+    weights->offsets[source_size] = n;
+    return weights;
+}
+
+// [SECTION] Accumulators
+
+namespace {
+
+// One destination row (2D) or slice (3D) being summed.
+struct RowAccumulator {
+    D3DXCOLOR* buffer;     // null until the first source row or slice reaches it
+    RowAccumulator* next;  // free-list link
+    UINT pending;          // source rows or slices still to add into it
+};
+
+// The accumulators of one blit, with a free list of finished buffers. Every
+// buffer belongs to exactly one accumulator, live or finished, and is freed
+// with the set.
+class AccumulatorSet {
+public:
+    AccumulatorSet(UINT count, std::size_t entries) : records_(count), count_(count), entries_(entries)
+    {
+        if (records_) {
+            for (UINT i = 0; i < count; ++i)
+                records_[i] = RowAccumulator{nullptr, nullptr, 0};
+        }
+    }
+    ~AccumulatorSet()
+    {
+        if (records_) {
+            for (UINT i = 0; i < count_; ++i)
+                HeapFree(records_[i].buffer);
+        }
+    }
+    AccumulatorSet(const AccumulatorSet&) = delete;
+    AccumulatorSet& operator=(const AccumulatorSet&) = delete;
+
+    explicit operator bool() const { return static_cast<bool>(records_); }
+    RowAccumulator& operator[](UINT i) const { return records_[i]; }
+
+    // Each pair of a weight table adds one to the pending count of the
+    // accumulator it names.
+    void countPending(const TriangleWeights& weights)
+    {
+        const TentPair* const end = weights.pairs + weights.pairCount;
+        for (const TentPair* p = weights.pairs; p != end; ++p)
+            ++records_[p->index].pending;
+    }
+
+    // Gives accumulator i a zeroed buffer unless it has one; false when the
+    // heap refuses.
+    bool acquire(UINT i)
+    {
+        RowAccumulator& a = records_[i];
+        if (a.buffer != nullptr)
+            return true;
+        if (free_ != nullptr) {
+            a.buffer = free_->buffer;
+            free_->buffer = nullptr;
+            free_ = free_->next;
+        } else {
+            if (entries_ > SIZE_MAX / sizeof(D3DXCOLOR))
+                return false;
+            a.buffer = static_cast<D3DXCOLOR*>(HeapAllocate(entries_ * sizeof(D3DXCOLOR)));
+            if (a.buffer == nullptr)
+                return false;
+        }
+        std::memset(a.buffer, 0, entries_ * sizeof(D3DXCOLOR));
+        return true;
+    }
+
+    // Finished: its buffer goes on the free list. No later pair names it.
+    void release(UINT i)
+    {
+        records_[i].next = free_;
+        free_ = &records_[i];
+    }
+
+private:
+    HeapArray<RowAccumulator> records_;
+    UINT count_;
+    std::size_t entries_;
+    RowAccumulator* free_ = nullptr;
+};
+
+inline __m128 load(const D3DXCOLOR& c) { return _mm_loadu_ps(&c.r); }
+
+// Clamps rows to the range of the source's value class, so that what the
+// destination receives is what it would have received from a plain copy.
+class RangeClamp {
+public:
+    explicit RangeClamp(ValueClass value_class)
+    {
+        switch (value_class) {
+        case ValueClass::Unsigned:
+            set(0.0f, 0.0f, 1.0f);
+            break;
+        case ValueClass::SignedRgb:
+            set(-1.0f, 0.0f, 1.0f);
+            break;
+        case ValueClass::Signed:
+            set(-1.0f, -1.0f, 1.0f);
+            break;
+        default:
+            break;  // Float values are unbounded
+        }
+    }
+
+    void apply(D3DXCOLOR* row, UINT width) const
+    {
+        if (!active_)
+            return;
+        for (UINT x = 0; x < width; ++x)
+            _mm_storeu_ps(&row[x].r, _mm_min_ps(_mm_max_ps(load(row[x]), lo_), hi_));
+    }
+
+private:
+    void set(float rgb_lo, float a_lo, float hi)
+    {
+        lo_ = _mm_setr_ps(rgb_lo, rgb_lo, rgb_lo, a_lo);
+        hi_ = _mm_set1_ps(hi);
+        active_ = true;
+    }
+
+    __m128 lo_ = _mm_setzero_ps();
+    __m128 hi_ = _mm_setzero_ps();
+    bool active_ = false;
+};
+
+bool wraps(DWORD filter, DWORD mirror_bit) { return (filter & mirror_bit) == 0; }
+
+// The x weights turned destination-major: for each destination column, the
+// (source column, weight) pairs that reach it, in the order the source-major
+// walk adds them, so that summing a column's pairs in a register gives the
+// same bits as adding them one at a time into memory. Every column has the
+// same number of pairs, the shorter ones padded with a zero weight on a zero
+// pixel just past the source row: a sum that starts at +0 is never -0, so
+// adding +0 changes no bit, and the fixed count keeps the inner loop free of
+// mispredicted branches.
+class ColumnTaps {
+public:
+    explicit ColumnTaps(const TriangleWeights& wx) : counts_(wx.destinationSize)
+    {
+        if (!counts_)
+            return;
+        const UINT columns = wx.destinationSize;
+        std::fill_n(counts_.get(), columns, 0u);
+        const TentPair* const end = wx.pairs + wx.pairCount;
+        for (const TentPair* p = wx.pairs; p != end; ++p)
+            ++counts_[p->index];
+        perColumn_ = *std::max_element(counts_.get(), counts_.get() + columns);
+        taps_.reset(static_cast<TentPair*>(
+            HeapAllocate(static_cast<std::size_t>(columns) * perColumn_ * sizeof(TentPair))));
+        if (!taps_)
+            return;
+        std::fill_n(counts_.get(), columns, 0u);
+        for (UINT x = 0; x < wx.sourceSize; ++x) {
+            for (const TentPair* p = wx.begin(x); p != wx.end(x); ++p)
+                taps_[static_cast<std::size_t>(p->index) * perColumn_ + counts_[p->index]++] = TentPair{x, p->weight};
+        }
+        for (UINT v = 0; v < columns; ++v) {
+            for (UINT k = counts_[v]; k < perColumn_; ++k)
+                taps_[static_cast<std::size_t>(v) * perColumn_ + k] = TentPair{wx.sourceSize, 0.0f};
+        }
+        ok_ = true;
+    }
+
+    explicit operator bool() const { return ok_; }
+    UINT perColumn() const { return perColumn_; }
+    const TentPair* taps() const { return taps_.get(); }
+
+private:
+    HeapArray<UINT> counts_;
+    std::unique_ptr<TentPair[], HeapDeleter> taps_;
+    UINT perColumn_ = 0;
+    bool ok_ = false;
+};
+
+// The source row being spread, with the zero pixel the column padding reads.
+class SourceRow {
+public:
+    explicit SourceRow(UINT width) : pixels_(static_cast<std::size_t>(width) + 1)
+    {
+        if (pixels_)
+            pixels_[width] = D3DXCOLOR(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+    explicit operator bool() const { return static_cast<bool>(pixels_); }
+    D3DXCOLOR* get() const { return pixels_.get(); }
+
+private:
+    HeapArray<D3DXCOLOR> pixels_;
+};
+
+// out[v] += pixel x * weight for the pairs (x, wx) of every column v, in
+// order; weight is wx * weight_y, times weight_z on volumes. kPerColumn 0
+// takes the count from columns.
+template <UINT kPerColumn, bool kVolume>
+void addColumnsOf(D3DXCOLOR* out, UINT width, const D3DXCOLOR* pixels, const ColumnTaps& columns, float weight_y,
+                  float weight_z)
+{
+    const UINT count = kPerColumn != 0 ? kPerColumn : columns.perColumn();
+    const TentPair* tap = columns.taps();
+    for (UINT v = 0; v < width; ++v) {
+        __m128 sum = load(out[v]);
+        for (UINT k = 0; k < count; ++k, ++tap) {
+            const float weight = kVolume ? tap->weight * weight_y * weight_z : tap->weight * weight_y;
+            sum = _mm_add_ps(sum, _mm_mul_ps(load(pixels[tap->index]), _mm_set1_ps(weight)));
+        }
+        _mm_storeu_ps(&out[v].r, sum);
+    }
+}
+
+// The usual tap counts get loops the compiler unrolls.
+template <bool kVolume>
+void addColumns(D3DXCOLOR* out, UINT width, const D3DXCOLOR* pixels, const ColumnTaps& columns, float weight_y,
+                float weight_z = 1.0f)
+{
+    switch (columns.perColumn()) {
+    case 2: addColumnsOf<2, kVolume>(out, width, pixels, columns, weight_y, weight_z); break;
+    case 3: addColumnsOf<3, kVolume>(out, width, pixels, columns, weight_y, weight_z); break;
+    case 4: addColumnsOf<4, kVolume>(out, width, pixels, columns, weight_y, weight_z); break;
+    default: addColumnsOf<0, kVolume>(out, width, pixels, columns, weight_y, weight_z); break;
+    }
+}
+
+// Marks the records of a weight table that name one destination index twice
+// (a wrapped tent wider than the axis). A row or slice named twice takes two
+// weights from one source pixel, which must interleave by source column as
+// the source-major walk does; the column loop would add them one weight
+// after the other.
+bool markRepeats(const TriangleWeights& weights, HeapArray<bool>& repeats)
+{
+    HeapArray<UINT> last_record(weights.destinationSize);
+    if (!repeats || !last_record)
+        return false;
+    std::fill_n(last_record.get(), weights.destinationSize, ~0u);
+    for (UINT r = 0; r < weights.sourceSize; ++r) {
+        repeats[r] = false;
+        for (const TentPair* p = weights.begin(r); p != weights.end(r); ++p) {
+            if (last_record[p->index] == r)
+                repeats[r] = true;
+            last_record[p->index] = r;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// [SECTION] Surfaces
+
+HRESULT Blitter::FilterTriangle2D()
+{
+    PixelCodec& src = *sourceCodec;
+    PixelCodec& dst = *destinationCodec;
+    if (src.depth != 1 || dst.depth != 1)
+        return E_FAIL;
+    TriangleWeightsPtr wx = BuildTriangleWeights(src.width, dst.width, wraps(filter, D3DX_FILTER_MIRROR_U));
+    TriangleWeightsPtr wy = BuildTriangleWeights(src.height, dst.height, wraps(filter, D3DX_FILTER_MIRROR_V));
+    if (!wx || !wy)
+        return E_FAIL;
+
+    AccumulatorSet rows(dst.height, dst.width);
+    SourceRow source_row(src.width);
+    const ColumnTaps columns(*wx);
+    HeapArray<bool> repeats_y(src.height);
+    if (!rows || !source_row || !columns || !markRepeats(*wy, repeats_y))
+        return E_OUTOFMEMORY;
+    rows.countPending(*wy);
+    const RangeClamp clamp(src.valueClass);
+    const D3DXCOLOR* const pixels = source_row.get();
+
+    for (UINT r = 0; r < src.height; ++r) {
+        const TentPair* const y_begin = wy->begin(r);
+        const TentPair* const y_end = wy->end(r);
+        for (const TentPair* py = y_begin; py != y_end; ++py) {
+            if (!rows.acquire(py->index))
+                return E_OUTOFMEMORY;
+        }
+        src.DecodeRow(r, 0, source_row.get());
+
+        if (!repeats_y[r]) {
+            for (const TentPair* py = y_begin; py != y_end; ++py)
+                addColumns<false>(rows[py->index].buffer, dst.width, pixels, columns, py->weight);
+        } else {
+            for (UINT x = 0; x < src.width; ++x) {
+                const __m128 pixel = load(pixels[x]);
+                for (const TentPair* py = y_begin; py != y_end; ++py) {
+                    D3DXCOLOR* const out = rows[py->index].buffer;
+                    for (const TentPair* px = wx->begin(x); px != wx->end(x); ++px) {
+                        D3DXCOLOR& o = out[px->index];
+                        const float weight = px->weight * py->weight;
+                        _mm_storeu_ps(&o.r, _mm_add_ps(load(o), _mm_mul_ps(pixel, _mm_set1_ps(weight))));
+                    }
+                }
+            }
+        }
+
+        for (const TentPair* py = y_begin; py != y_end; ++py) {
+            RowAccumulator& a = rows[py->index];
+            if (--a.pending == 0) {
+                clamp.apply(a.buffer, dst.width);
+                dst.EncodeRow(py->index, 0, a.buffer);
+                rows.release(py->index);
+            }
+        }
+    }
+    return S_OK;
+}
+
+// [SECTION] Volumes
+
+HRESULT Blitter::FilterTriangle3D()
+{
+    PixelCodec& src = *sourceCodec;
+    PixelCodec& dst = *destinationCodec;
+    TriangleWeightsPtr wx = BuildTriangleWeights(src.width, dst.width, wraps(filter, D3DX_FILTER_MIRROR_U));
+    TriangleWeightsPtr wy = BuildTriangleWeights(src.height, dst.height, wraps(filter, D3DX_FILTER_MIRROR_V));
+    TriangleWeightsPtr wz = BuildTriangleWeights(src.depth, dst.depth, wraps(filter, D3DX_FILTER_MIRROR_W));
+    if (!wx || !wy || !wz)
+        return E_FAIL;
+
+    const std::size_t slice_entries = static_cast<std::size_t>(dst.width) * dst.height;
+    AccumulatorSet slices(dst.depth, slice_entries);
+    SourceRow source_row(src.width);
+    const ColumnTaps columns(*wx);
+    HeapArray<bool> repeats_y(src.height);
+    HeapArray<bool> repeats_z(src.depth);
+    if (!slices || !source_row || !columns || !markRepeats(*wy, repeats_y) || !markRepeats(*wz, repeats_z))
+        return E_OUTOFMEMORY;
+    slices.countPending(*wz);
+    const RangeClamp clamp(src.valueClass);
+    const D3DXCOLOR* const pixels = source_row.get();
+
+    for (UINT s = 0; s < src.depth; ++s) {
+        const TentPair* const z_begin = wz->begin(s);
+        const TentPair* const z_end = wz->end(s);
+        for (const TentPair* pz = z_begin; pz != z_end; ++pz) {
+            if (!slices.acquire(pz->index))
+                return E_OUTOFMEMORY;
+        }
+
+        for (UINT r = 0; r < src.height; ++r) {
+            src.DecodeRow(r, s, source_row.get());
+            const TentPair* const y_begin = wy->begin(r);
+            const TentPair* const y_end = wy->end(r);
+            if (!repeats_z[s] && !repeats_y[r]) {
+                for (const TentPair* pz = z_begin; pz != z_end; ++pz) {
+                    D3DXCOLOR* const slice = slices[pz->index].buffer;
+                    for (const TentPair* py = y_begin; py != y_end; ++py) {
+                        D3DXCOLOR* const out = slice + static_cast<std::size_t>(py->index) * dst.width;
+                        addColumns<true>(out, dst.width, pixels, columns, py->weight, pz->weight);
+                    }
+                }
+                continue;
+            }
+            for (UINT x = 0; x < src.width; ++x) {
+                const __m128 pixel = load(pixels[x]);
+                for (const TentPair* pz = z_begin; pz != z_end; ++pz) {
+                    D3DXCOLOR* const slice = slices[pz->index].buffer;
+                    for (const TentPair* py = y_begin; py != y_end; ++py) {
+                        D3DXCOLOR* const out = slice + static_cast<std::size_t>(py->index) * dst.width;
+                        for (const TentPair* px = wx->begin(x); px != wx->end(x); ++px) {
+                            D3DXCOLOR& o = out[px->index];
+                            const float weight = px->weight * py->weight * pz->weight;
+                            _mm_storeu_ps(&o.r, _mm_add_ps(load(o), _mm_mul_ps(pixel, _mm_set1_ps(weight))));
+                        }
+                    }
+                }
+            }
+        }
+
+        for (const TentPair* pz = z_begin; pz != z_end; ++pz) {
+            RowAccumulator& a = slices[pz->index];
+            if (--a.pending != 0)
+                continue;
+            for (UINT y = 0; y < dst.height; ++y) {
+                D3DXCOLOR* const row = a.buffer + static_cast<std::size_t>(y) * dst.width;
+                clamp.apply(row, dst.width);
+                dst.EncodeRow(y, pz->index, row);
+            }
+            slices.release(pz->index);
+        }
+    }
+    return S_OK;
+}
