@@ -14,3 +14,12 @@
 #include "math/quaternion.h"
 #include "math/types.h"
 #include "math/vector.h"
+
+#include "pixel/filter_flags.h"
+
+#include "texture/create_texture.h"
+#include "texture/d3dx_defaults.h"
+#include "texture/filter_texture.h"
+#include "texture/image_info.h"
+#include "texture/surface_load.h"
+#include "texture/texture_requirements.h"
