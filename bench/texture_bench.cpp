@@ -1,0 +1,205 @@
+// Texture creation from a JPEG in memory beside libjpeg-turbo decoding the
+// same file alone, in the same run. Cases are "<image>/<variant>":
+//
+//   create    D3DXCreateTextureFromFileInMemory, the whole road to a managed
+//             mip-mapped texture
+//   libjpeg   the peer: jpeg_read_scanlines of the file into RGB rows
+//   decode    our reader alone (DecodedImage::Load)
+//   level0    the blit of the decoded image into level 0 (a copy when the
+//             sizes match, the tent filter otherwise)
+//   mips      D3DXFilterTexture of the finished level 0 (box halvings)
+//
+// After the run a table gives each time in milliseconds and create over
+// libjpeg.
+#include "case_times.h"
+#include "pixel/blitter.h"
+#include "platform/win32/com_ref.h"
+#include "testing/jpeg_writer.h"
+#include "texture/create_texture.h"
+#include "texture/decoded_image.h"
+#include "texture/filter_texture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <jpeglib.h>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Picture {
+    const char* name;
+    int width, height;
+};
+
+const Picture kPictures[] = {{"2048x2048", 2048, 2048}, {"1920x1080", 1920, 1080}};
+
+// Smooth shapes with fine noise, so the file compresses like a photograph.
+std::vector<std::uint8_t> photoJpeg(const Picture& p)
+{
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(p.width) * p.height * 3);
+    std::mt19937 rng(11);
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            const double u = static_cast<double>(x) / p.width, v = static_cast<double>(y) / p.height;
+            std::uint8_t* px = &rgb[(static_cast<std::size_t>(y) * p.width + x) * 3];
+            const int noise = static_cast<int>(rng() % 7) - 3;
+            auto level = [&](double t) { return static_cast<std::uint8_t>(std::clamp(t * 255.0 + noise, 0.0, 255.0)); };
+            px[0] = level(0.5 + 0.4 * std::sin(9.0 * u + 4.0 * v));
+            px[1] = level(0.5 + 0.4 * std::cos(7.0 * v - 3.0 * u * u));
+            px[2] = level(u * (1.0 - v));
+        }
+    }
+    return quillon_testing::writeJpeg(p.width, p.height, 3, rgb.data(), 90);
+}
+
+ComRef<IDirect3DDevice9> makeDevice()
+{
+    ComRef<IDirect3D9> d3d(Direct3DCreate9(D3D_SDK_VERSION));
+    D3DPRESENT_PARAMETERS p{};
+    p.BackBufferWidth = 8;
+    p.BackBufferHeight = 8;
+    p.BackBufferFormat = D3DFMT_A8R8G8B8;
+    p.BackBufferCount = 1;
+    p.SwapEffect = D3DSWAPEFFECT_COPY;
+    p.Windowed = TRUE;
+    ComRef<IDirect3DDevice9> device;
+    if (!d3d || FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p,
+                                         device.put())))
+        return {};
+    return device;
+}
+
+UINT nextPowerOfTwo(UINT v)
+{
+    UINT p = 1;
+    while (p < v)
+        p *= 2;
+    return p;
+}
+
+void create(benchmark::State& state, Picture p)
+{
+    const std::vector<std::uint8_t> file = photoJpeg(p);
+    ComRef<IDirect3DDevice9> device = makeDevice();
+    for (auto _ : state) {
+        ComRef<IDirect3DTexture9> texture;
+        if (D3DXCreateTextureFromFileInMemory(device.get(), file.data(), static_cast<UINT>(file.size()),
+                                              texture.put()) != S_OK) {
+            state.SkipWithError("creation failed");
+            return;
+        }
+    }
+}
+
+void libjpeg(benchmark::State& state, Picture p)
+{
+    const std::vector<std::uint8_t> file = photoJpeg(p);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(p.width) * p.height * 3);
+    for (auto _ : state) {
+        jpeg_decompress_struct info;
+        jpeg_error_mgr errors;
+        info.err = jpeg_std_error(&errors);
+        jpeg_create_decompress(&info);
+        jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+        jpeg_read_header(&info, TRUE);
+        jpeg_start_decompress(&info);
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row = &rgb[static_cast<std::size_t>(info.output_scanline) * info.output_width * 3];
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_decompress(&info);
+        jpeg_destroy_decompress(&info);
+        benchmark::DoNotOptimize(rgb.data());
+    }
+}
+
+void decode(benchmark::State& state, Picture p)
+{
+    const std::vector<std::uint8_t> file = photoJpeg(p);
+    for (auto _ : state) {
+        DecodedImage image;
+        if (image.Load(file.data(), static_cast<UINT>(file.size()), nullptr, TRUE) != S_OK) {
+            state.SkipWithError("decode failed");
+            return;
+        }
+        benchmark::DoNotOptimize(image.pixels);
+    }
+}
+
+void level0(benchmark::State& state, Picture p)
+{
+    const std::vector<std::uint8_t> file = photoJpeg(p);
+    DecodedImage image;
+    image.Load(file.data(), static_cast<UINT>(file.size()), nullptr, TRUE);
+    const UINT w = nextPowerOfTwo(image.width), h = nextPowerOfTwo(image.height);
+    std::vector<std::uint32_t> target(static_cast<std::size_t>(w) * h);
+    for (auto _ : state) {
+        ImageRegion to{};
+        to.pixels = target.data();
+        to.format = D3DFMT_X8R8G8B8;
+        to.rowPitch = w * 4;
+        to.extent = to.region = D3DBOX{0, 0, w, h, 0, 1};
+        ImageRegion from{};
+        from.pixels = image.pixels;
+        from.format = image.format;
+        from.rowPitch = image.rowPitch;
+        from.extent = from.region = image.box;
+        Blitter blitter;
+        blitter.Blt(to, from, D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER);
+        benchmark::DoNotOptimize(target.data());
+    }
+}
+
+void mips(benchmark::State& state, Picture p)
+{
+    const std::vector<std::uint8_t> file = photoJpeg(p);
+    ComRef<IDirect3DDevice9> device = makeDevice();
+    ComRef<IDirect3DTexture9> texture;
+    D3DXCreateTextureFromFileInMemory(device.get(), file.data(), static_cast<UINT>(file.size()), texture.put());
+    for (auto _ : state) {
+        if (D3DXFilterTexture(texture.get(), nullptr, 0, D3DX_DEFAULT) != S_OK) {
+            state.SkipWithError("filtering failed");
+            return;
+        }
+    }
+}
+
+class TimesReporter : public CaseTimesReporter {
+protected:
+    void printSummary(const Times& times) override
+    {
+        std::printf("\nMilliseconds per image, and our whole creation over libjpeg-turbo's decode alone\n");
+        std::printf("%-12s %9s %9s %9s %9s %9s %11s\n", "", "create", "libjpeg", "decode", "level0", "mips",
+                    "create/jpeg");
+        for (const auto& [picture, by_variant] : times) {
+            const double whole = timeOf(by_variant, "create"), peer = timeOf(by_variant, "libjpeg");
+            std::printf("%-12s %9.1f %9.1f %9.1f %9.1f %9.1f %11.2f\n", picture.c_str(), whole, peer,
+                        timeOf(by_variant, "decode"), timeOf(by_variant, "level0"), timeOf(by_variant, "mips"),
+                        peer > 0 ? whole / peer : 0.0);
+        }
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (const Picture& p : kPictures) {
+        const std::string name = p.name;
+        benchmark::RegisterBenchmark((name + "/create").c_str(), create, p)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/libjpeg").c_str(), libjpeg, p)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/decode").c_str(), decode, p)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/level0").c_str(), level0, p)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/mips").c_str(), mips, p)->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    TimesReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
