@@ -10,10 +10,12 @@
 #include "math/heap.h"
 #include "math/mmx.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <emmintrin.h>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -88,6 +90,19 @@ void skipInputData(j_decompress_ptr info, long count)
     source->manager.bytes_in_buffer -= skip;
 }
 
+// Sets byte 3 of each of n four-byte pixels to 0, four pixels at a time.
+void clearFourthBytes(BYTE* row, UINT n)
+{
+    const __m128i keep = _mm_set1_epi32(0x00FFFFFF);
+    UINT x = 0;
+    for (; x + 4 <= n; x += 4) {
+        auto* p = reinterpret_cast<__m128i*>(row + 4 * static_cast<std::size_t>(x));
+        _mm_storeu_si128(p, _mm_and_si128(_mm_loadu_si128(p), keep));
+    }
+    for (; x < n; ++x)
+        row[4 * static_cast<std::size_t>(x) + 3] = 0;
+}
+
 } // namespace
 
 HRESULT ReadJpeg(DecodedImage& image, const void* data, UINT size)
@@ -132,6 +147,11 @@ HRESULT ReadJpeg(DecodedImage& image, const void* data, UINT size)
     }
     if (!IsMmxAvailable())
         info.dct_method = JDCT_IFAST;
+    // Colour comes out as the bytes b, g, r, x straight into the image: the
+    // library's own packing of its RGB samples, so no pass of ours reorders
+    // them. The x byte is whatever the library leaves; it is cleared below.
+    if (info.out_color_space == JCS_RGB)
+        info.out_color_space = JCS_EXT_BGRX;
     errors.manager.output_message = formatAndDiscard;
     jpeg_start_decompress(&info);
 
@@ -140,7 +160,7 @@ HRESULT ReadJpeg(DecodedImage& image, const void* data, UINT size)
     if (info.output_components == 1) {
         image.format = D3DFMT_L8;
         image.rowPitch = width;
-    } else if (info.output_components == 3 && width <= UINT32_MAX / 4) {
+    } else if (info.out_color_space == JCS_EXT_BGRX && info.output_components == 4 && width <= UINT32_MAX / 4) {
         image.format = D3DFMT_X8R8G8B8;
         image.rowPitch = width * 4;
     } else {
@@ -164,26 +184,22 @@ HRESULT ReadJpeg(DecodedImage& image, const void* data, UINT size)
         jpeg_destroy_decompress(&info);
         return E_OUTOFMEMORY;
     }
-    // The library's own allocation failures end in its error exit.
-    JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
-                                                width * static_cast<JDIMENSION>(info.output_components), 1);
     failure = E_FAIL;
 
+    // Rows are decoded in place, a few at a time (the library returns at
+    // most its own row group per call).
     auto* pixels = static_cast<BYTE*>(image.pixels);
+    constexpr UINT kRowsPerCall = 16;
     while (info.output_scanline < height) {
-        BYTE* out = pixels + static_cast<std::size_t>(info.output_scanline) * image.rowPitch;
-        jpeg_read_scanlines(&info, row, 1);
-        const JSAMPLE* samples = row[0];
-        if (image.format == D3DFMT_L8) {
-            std::memcpy(out, samples, width);
-        } else {
-            // r, g, b samples become the bytes b, g, r, 0.
-            for (UINT x = 0; x < width; ++x, samples += 3, out += 4) {
-                out[0] = samples[2];
-                out[1] = samples[1];
-                out[2] = samples[0];
-                out[3] = 0;
-            }
+        const UINT first = info.output_scanline;
+        JSAMPROW rows[kRowsPerCall];
+        const UINT count = std::min(kRowsPerCall, height - first);
+        for (UINT i = 0; i < count; ++i)
+            rows[i] = pixels + static_cast<std::size_t>(first + i) * image.rowPitch;
+        const UINT done = jpeg_read_scanlines(&info, rows, count);
+        if (image.format == D3DFMT_X8R8G8B8) {
+            for (UINT i = 0; i < done; ++i)
+                clearFourthBytes(rows[i], width);
         }
     }
     jpeg_finish_decompress(&info);

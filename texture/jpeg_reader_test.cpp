@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include <cstdio>
+#include <jpeglib.h>
+
 namespace {
 
 using quillon_testing::writeJpeg;
@@ -110,6 +113,52 @@ TEST(JpegReader, RefusesWhatIsNotAUsableJpeg)
         DecodedImage image;
         image.decodePixels = TRUE;
         EXPECT_EQ(ReadJpeg(image, c.data, c.size), E_FAIL);
+    }
+}
+
+// The library's own decode of a file to RGB rows, the plain way.
+std::vector<std::uint8_t> libraryRgb(const std::vector<std::uint8_t>& file, int* width, int* height)
+{
+    jpeg_decompress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&info, TRUE);
+    jpeg_start_decompress(&info);
+    *width = static_cast<int>(info.output_width);
+    *height = static_cast<int>(info.output_height);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(*width) * *height * 3);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = &rgb[static_cast<std::size_t>(info.output_scanline) * *width * 3];
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return rgb;
+}
+
+TEST(JpegReader, ColourIsExactlyTheLibrarysRgbRepacked)
+{
+    // An odd size, so partial blocks and chroma rows at the edges count.
+    const std::vector<std::uint8_t> samples = gradient(37, 23, 3);
+    const std::vector<std::uint8_t> file = writeJpeg(37, 23, 3, samples.data(), 75);
+    int width = 0, height = 0;
+    const std::vector<std::uint8_t> rgb = libraryRgb(file, &width, &height);
+    DecodedImage image;
+    image.decodePixels = TRUE;
+    ASSERT_EQ(ReadJpeg(image, file.data(), static_cast<UINT>(file.size())), S_OK);
+    ASSERT_EQ(image.width, 37u);
+    const auto* pixels = static_cast<const std::uint8_t*>(image.pixels);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* p = pixels + static_cast<std::size_t>(y) * image.rowPitch + 4 * x;
+            const std::uint8_t* q = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+            ASSERT_EQ(p[0], q[2]) << x << "," << y;
+            ASSERT_EQ(p[1], q[1]) << x << "," << y;
+            ASSERT_EQ(p[2], q[0]) << x << "," << y;
+            ASSERT_EQ(p[3], 0) << x << "," << y;
+        }
     }
 }
 
