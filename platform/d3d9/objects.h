@@ -8,6 +8,8 @@
 // bound (textures, render target, depth buffer) it holds by reference.
 #pragma once
 
+#include <cstdlib>
+
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/profile.h"
 #include "platform/d3d9/render.h"
@@ -21,6 +23,31 @@ class Device;
 // [SECTION] Memory
 
 // The pixels of one surface, or of every slice of one volume, and its lock.
+// Zero-filled pixel memory. Large levels are mapped straight from the
+// system on 2 MiB boundaries and offered huge pages: a 4096 x 4096 level
+// then takes a few dozen page faults to fill instead of thousands, which
+// on a virtual machine is most of the cost of a new texture.
+class ZeroedBytes {
+public:
+    ZeroedBytes() = default;
+    ~ZeroedBytes() { release(); }
+    ZeroedBytes(const ZeroedBytes&) = delete;
+    ZeroedBytes& operator=(const ZeroedBytes&) = delete;
+
+    // False when the memory cannot be had; the old contents are gone either way.
+    bool allocate(std::size_t size);
+    BYTE* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    void release();
+
+    BYTE* data_ = nullptr;
+    std::size_t size_ = 0;
+    void* mapping_ = nullptr;  // the whole mapping when mapped, else null
+    std::size_t mappingSize_ = 0;
+};
+
 struct LevelMemory {
     D3DFORMAT format = D3DFMT_UNKNOWN;
     UINT width = 0;
@@ -28,7 +55,7 @@ struct LevelMemory {
     UINT depth = 1;
     UINT row_pitch = 0;
     std::size_t slice_pitch = 0;
-    std::vector<BYTE> bytes;
+    ZeroedBytes bytes;
     bool locked = false;
 
     // False when the size cannot be held (overflow or no memory).

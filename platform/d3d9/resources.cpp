@@ -5,9 +5,55 @@
 #include "platform/d3d9/format_layout.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <sys/mman.h>
 #include <new>
 
 // [SECTION] Memory and locks
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kMapAtLeast = std::size_t{4} << 20;
+
+} // namespace
+
+bool ZeroedBytes::allocate(std::size_t size)
+{
+    release();
+    if (size >= kMapAtLeast && size <= SIZE_MAX - 2 * kHugePage) {
+        // Rounded up to whole huge pages, plus one to find an aligned start.
+        const std::size_t rounded = (size + kHugePage - 1) & ~(kHugePage - 1);
+        const std::size_t length = rounded + kHugePage;
+        void* mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapping != MAP_FAILED) {
+            const auto start = reinterpret_cast<std::uintptr_t>(mapping);
+            const std::uintptr_t aligned = (start + kHugePage - 1) & ~static_cast<std::uintptr_t>(kHugePage - 1);
+            madvise(reinterpret_cast<void*>(aligned), rounded, MADV_HUGEPAGE);  // a hint; failure is harmless
+            mapping_ = mapping;
+            mappingSize_ = length;
+            data_ = reinterpret_cast<BYTE*>(aligned);
+            size_ = size;
+            return true;
+        }
+    }
+    data_ = static_cast<BYTE*>(std::calloc(size != 0 ? size : 1, 1));
+    size_ = data_ != nullptr ? size : 0;
+    return data_ != nullptr;
+}
+
+void ZeroedBytes::release()
+{
+    if (mapping_ != nullptr)
+        munmap(mapping_, mappingSize_);
+    else
+        std::free(data_);
+    mapping_ = nullptr;
+    mappingSize_ = 0;
+    data_ = nullptr;
+    size_ = 0;
+}
 
 bool LevelMemory::allocate(D3DFORMAT level_format, UINT level_width, UINT level_height, UINT level_depth)
 {
@@ -16,13 +62,10 @@ bool LevelMemory::allocate(D3DFORMAT level_format, UINT level_width, UINT level_
     if (level_depth == 0 || !surfaceSize(level_format, level_width, level_height, &pitch, &slice))
         return false;
     // A volume's slice pitch is reported as an INT.
-    if ((level_depth > 1 && slice > static_cast<std::size_t>(INT32_MAX)) || slice > bytes.max_size() / level_depth)
+    if ((level_depth > 1 && slice > static_cast<std::size_t>(INT32_MAX)) || slice > SIZE_MAX / level_depth)
         return false;
-    try {
-        bytes.assign(slice * level_depth, 0);
-    } catch (const std::bad_alloc&) {
+    if (!bytes.allocate(slice * level_depth))
         return false;
-    }
     format = level_format;
     width = level_width;
     height = level_height;
