@@ -45,6 +45,12 @@ TEST(DecodedImage, RefusalsAndTheShortCut)
     EXPECT_EQ(image.Load(junk, sizeof junk, &info, TRUE), D3DXERR_INVALIDDATA);
     EXPECT_EQ(info.Width, 77u) << "output untouched on failure";
     EXPECT_EQ(image.pixels, nullptr);
+
+    // A PNG signature goes past the JPEG reader, which refuses it, to the
+    // end of the chain.
+    const std::uint8_t png_like[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    EXPECT_EQ(image.Load(png_like, sizeof png_like, &info, TRUE), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(image.pixels, nullptr);
 }
 
 TEST(DecodedImage, InfoWithoutDecoding)

@@ -162,6 +162,31 @@ TEST(JpegReader, ColourIsExactlyTheLibrarysRgbRepacked)
     }
 }
 
+TEST(JpegReader, DataTheLibraryOnlyWarnsAboutStillDecodes)
+{
+    // Stray bytes before the end-of-image marker: the library warns about
+    // extraneous data and carries on; the warning stays silent.
+    const std::vector<std::uint8_t> samples = gradient(16, 16, 3);
+    const std::vector<std::uint8_t> clean = writeJpeg(16, 16, 3, samples.data());
+    std::vector<std::uint8_t> file = clean;
+    ASSERT_GE(file.size(), 2u);
+    ASSERT_EQ(file[file.size() - 2], 0xFF);
+    ASSERT_EQ(file[file.size() - 1], 0xD9);
+    const std::uint8_t stray[] = {0x12, 0x34, 0x56};
+    file.insert(file.end() - 2, std::begin(stray), std::end(stray));
+    DecodedImage image;
+    image.decodePixels = TRUE;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(ReadJpeg(image, file.data(), static_cast<UINT>(file.size())), S_OK);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    DecodedImage expected;
+    expected.decodePixels = TRUE;
+    ASSERT_EQ(ReadJpeg(expected, clean.data(), static_cast<UINT>(clean.size())), S_OK);
+    ASSERT_EQ(image.width, 16u);
+    EXPECT_EQ(std::memcmp(image.pixels, expected.pixels, static_cast<std::size_t>(image.rowPitch) * image.height), 0)
+        << "the image decodes as if the stray bytes were not there";
+}
+
 // A small file whose frame header is edited to claim another size.
 std::vector<std::uint8_t> claimingSize(std::uint16_t width, std::uint16_t height)
 {

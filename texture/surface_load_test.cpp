@@ -1,6 +1,7 @@
 #include "texture/surface_load.h"
 
 #include "platform/d3d9/device_testing.h"
+#include "platform/win32/debug_trace.h"
 #include "testing/jpeg_writer.h"
 #include "testing/test_device.h"
 #include "texture/surface_lock.h"
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -110,7 +112,12 @@ TEST(SurfaceLoad, DefaultPoolLevelsAreWrittenThroughACopy)
     D3DLOCKED_RECT locked;
     ASSERT_NE(surface->LockRect(&locked, nullptr, 0), S_OK) << "the case needs a surface the CPU cannot lock";
     const std::vector<std::uint32_t> pixels = numbered(4, 4, 0x00405060);
-    ASSERT_EQ(loadPixels(surface.get(), pixels, 4, 4), S_OK);
+    {
+        // The failed in-place lock is expected: the runtime must not complain.
+        win32::ScopedTraceCapture trace;
+        ASSERT_EQ(loadPixels(surface.get(), pixels, 4, 4), S_OK);
+        EXPECT_EQ(trace.text().find("Direct3D9"), std::string::npos) << trace.text();
+    }
 
     ComRef<IDirect3DTexture9> readable = makeTexture(device.get(), 4, 4, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM);
     ComRef<IDirect3DSurface9> target = levelOf(readable.get());
