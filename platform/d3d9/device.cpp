@@ -18,6 +18,7 @@
 #include "platform/win32/window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -47,10 +48,17 @@ constexpr DWORD kResourceUsages = D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL 
 
 // [SECTION] Creation and lifetime
 
+namespace {
+
+std::atomic<UINT> g_liveDevices{0};
+
+} // namespace
+
 Device::Device(Direct3D* direct3d, const D3DDEVICE_CREATION_PARAMETERS& creation,
                const D3DPRESENT_PARAMETERS& parameters)
     : direct3d_(direct3d), creation_(creation), parameters_(parameters)
 {
+    ++g_liveDevices;
     direct3d_->AddRef();
     caps_ = direct3d_->profile().caps;
     caps_.DeviceType = creation.DeviceType;
@@ -131,6 +139,7 @@ HRESULT Device::Create(Direct3D* direct3d, const D3DDEVICE_CREATION_PARAMETERS& 
 
 Device::~Device()
 {
+    --g_liveDevices;
     for (IDirect3DBaseTexture9*& texture : textures_) {
         if (texture != nullptr)
             texture->Release();
@@ -981,6 +990,8 @@ bool d3d9SetDeviceLost(IDirect3DDevice9* device, bool lost)
     ours->setLost(lost);
     return true;
 }
+
+UINT d3d9LiveDevices() { return g_liveDevices.load(); }
 
 UINT d3d9PresentedFrames(IDirect3DDevice9* device)
 {

@@ -11,3 +11,6 @@ bool d3d9SetDeviceLost(IDirect3DDevice9* device, bool lost);
 
 // Frames presented so far by the device.
 UINT d3d9PresentedFrames(IDirect3DDevice9* device);
+
+// Devices made and not yet destroyed, in the whole process.
+UINT d3d9LiveDevices();
