@@ -381,6 +381,26 @@ void CWnd::GetClientRect(LPRECT lpRect) const
     *lpRect = RECT{0, 0, m_pWidget->width(), m_pWidget->height()};
 }
 
+void CWnd::GetWindowRect(LPRECT lpRect) const
+{
+    if (m_pWidget == nullptr) {
+        *lpRect = RECT{0, 0, 0, 0};
+        return;
+    }
+    const QRect frame = m_pWidget->frameGeometry();
+    *lpRect = RECT{frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()};
+}
+
+BOOL CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint)
+{
+    if (m_pWidget == nullptr || nWidth < 0 || nHeight < 0)
+        return FALSE;
+    m_pWidget->setGeometry(x, y, nWidth, nHeight);
+    if (bRepaint)
+        m_pWidget->update();
+    return TRUE;
+}
+
 BOOL CWnd::ShowWindow(int nCmdShow)
 {
     if (m_pWidget == nullptr)

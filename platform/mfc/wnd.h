@@ -120,6 +120,11 @@ public:
     BOOL KillTimer(UINT_PTR nIDEvent);
 
     void GetClientRect(LPRECT lpRect) const;
+    // The window's outer rectangle, in its parent's client coordinates
+    // (the screen's for a top-level window).
+    void GetWindowRect(LPRECT lpRect) const;
+    // Moves and sizes the window; the same coordinates as GetWindowRect.
+    BOOL MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint = TRUE);
     BOOL ShowWindow(int nCmdShow);
     void UpdateWindow();
     void Invalidate(BOOL bErase = TRUE);
