@@ -4,6 +4,10 @@
 #include "app/MainFrm.h"
 #include "app/QuillonDoc.h"
 #include "app/QuillonView.h"
+#include "app/snapshot.h"
+
+#include <cstdio>
+#include <string>
 
 BEGIN_MESSAGE_MAP(CQuillonApp, CWinApp)
     ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
@@ -42,6 +46,50 @@ BOOL CQuillonApp::InitInstance()
 
     pMainFrame->ShowWindow(m_nCmdShow);
     pMainFrame->UpdateWindow();
+    if (g_snapshot.active)
+        return TakeSnapshot();
+    return TRUE;
+}
+
+int CQuillonApp::Run()
+{
+    if (!m_bSnapshotTaken)
+        return CWinApp::Run();
+    // The picture is written: close down without entering the message loop.
+    if (m_pMainWnd != nullptr)
+        m_pMainWnd->DestroyWindow();
+    return ExitInstance();
+}
+
+BOOL CQuillonApp::TakeSnapshot()
+{
+    auto* frame = static_cast<CMDIFrameWnd*>(m_pMainWnd);
+    CMDIChildWnd* child = frame->MDIGetActive();
+    auto* view = child != nullptr ? dynamic_cast<CQuillonView*>(child->GetActiveView()) : nullptr;
+    if (view == nullptr) {
+        std::fprintf(stderr, "quillon: no view to take a snapshot of\n");
+        return FALSE;
+    }
+    // Room in the main frame, then the child frame grown or shrunk by what
+    // the view's client area lacks or has too much.
+    const int width = g_snapshot.width, height = g_snapshot.height;
+    frame->MoveWindow(0, 0, width + 400, height + 400);
+    RECT client{}, outer{};
+    view->GetClientRect(&client);
+    child->GetWindowRect(&outer);
+    child->MoveWindow(0, 0, (outer.right - outer.left) + width - client.right,
+                      (outer.bottom - outer.top) + height - client.bottom);
+    view->GetClientRect(&client);
+    if (client.right != width || client.bottom != height) {
+        std::fprintf(stderr, "quillon: the view could not be given %d x %d pixels\n", width, height);
+        return FALSE;
+    }
+    std::string error;
+    if (!view->Snapshot(g_snapshot.frames, g_snapshot.path, error)) {
+        std::fprintf(stderr, "quillon: %s: %s\n", g_snapshot.path.c_str(), error.c_str());
+        return FALSE;
+    }
+    m_bSnapshotTaken = true;
     return TRUE;
 }
 

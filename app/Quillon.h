@@ -9,9 +9,16 @@ public:
     CQuillonApp();
 
     BOOL InitInstance() override;
+    int Run() override;
 
     afx_msg void OnAppAbout();
     DECLARE_MESSAGE_MAP()
+
+private:
+    // The snapshot option: sizes the first view, renders, writes the PNG.
+    BOOL TakeSnapshot();
+
+    bool m_bSnapshotTaken = false;
 };
 
 extern CQuillonApp theApp;

@@ -9,6 +9,8 @@
 
 #include <d3dx.h>
 
+#include <string>
+
 // The scene's vertex: position, ARGB colour, texture coordinates; 24 bytes
 // with no gaps, as every draw's stride says.
 struct SceneVertex {
@@ -59,9 +61,21 @@ public:
     IDirect3DTexture9* m_pTexture;
     float m_fAngle;
 
+    // Renders frames in a row, as that many ticks would, then writes the
+    // last one to path as a PNG. False with a message in error on failure.
+    bool Snapshot(int frames, const std::string& path, std::string& error);
+
 protected:
     // One frame of the scene, run on every tick.
     void RenderFrame();
+    // The view's one-time Direct3D set-up, run by its first frame.
+    void InitScene();
+    // Lets go of every Direct3D object the set-up made.
+    void ReleaseScene();
+
+    // Set when the set-up starts: it runs once, even when it stops early,
+    // and a tick arriving inside its message box does not start it again.
+    bool m_bSetUpStarted;
 
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnMouseMove(UINT nFlags, CPoint point);

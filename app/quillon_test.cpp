@@ -5,11 +5,16 @@
 #include "app/Quillon.h"
 #include "app/QuillonDoc.h"
 #include "app/QuillonView.h"
+#include "app/frame_capture.h"
+#include "platform/d3d9/device_testing.h"
+#include "platform/win32/module.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -30,6 +35,7 @@
 #include <QToolBar>
 #include <QtTest>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <set>
@@ -129,6 +135,180 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
+
+// [SECTION] The scene
+
+// Gives the view's client area width x height pixels; done before its first
+// tick, this is the size of its device's back buffer.
+void sizeView(CQuillonView* view, int width, int height)
+{
+    mainFrame()->MoveWindow(0, 0, width + 400, height + 400);
+    CFrameWnd* child = view->GetParentFrame();
+    RECT client{}, outer{};
+    view->GetClientRect(&client);
+    child->GetWindowRect(&outer);
+    child->MoveWindow(0, 0, (outer.right - outer.left) + width - client.right,
+                      (outer.bottom - outer.top) + height - client.bottom);
+    view->GetClientRect(&client);
+    QCOMPARE(client.right, width);
+    QCOMPARE(client.bottom, height);
+}
+
+void tick(CQuillonView* view) { view->SendMessage(WM_TIMER, 0, 0); }
+
+void moveMouse(CQuillonView* view, int x, int y)
+{
+    QWidget* widget = view->GetWidget();
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, y), widget->mapToGlobal(QPointF(x, y)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &move);
+}
+
+// The view's last frame; written as a PNG too when QUILLON_TEST_FRAMES names
+// a directory, for a person to look at.
+CapturedFrame capture(CQuillonView* view, const char* name)
+{
+    CapturedFrame frame;
+    [&] { QVERIFY(CaptureBackBuffer(view->m_pDevice, frame)); }();
+    const QString dir = qEnvironmentVariable("QUILLON_TEST_FRAMES");
+    if (!dir.isEmpty()) {
+        std::string error;
+        WritePng(frame, QDir(dir).filePath(QString(name) + ".png").toStdString(), error);
+    }
+    return frame;
+}
+
+// The colours of the texture's top level, alpha aside.
+std::set<std::uint32_t> texelColours(IDirect3DTexture9* texture)
+{
+    std::set<std::uint32_t> colours;
+    D3DSURFACE_DESC desc{};
+    D3DLOCKED_RECT locked{};
+    if (texture == nullptr || FAILED(texture->GetLevelDesc(0, &desc)) ||
+        FAILED(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)))
+        return colours;
+    for (UINT y = 0; y < desc.Height; ++y)
+        for (UINT x = 0; x < desc.Width; ++x)
+            colours.insert(reinterpret_cast<const std::uint32_t*>(static_cast<const BYTE*>(locked.pBits) +
+                                                                  y * locked.Pitch)[x] &
+                           0x00FFFFFFu);
+    texture->UnlockRect(0);
+    return colours;
+}
+
+std::uint32_t texelAtOrigin(IDirect3DTexture9* texture)
+{
+    D3DLOCKED_RECT locked{};
+    if (texture == nullptr || FAILED(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)))
+        return 0;
+    const std::uint32_t texel = *static_cast<const std::uint32_t*>(locked.pBits) & 0x00FFFFFFu;
+    texture->UnlockRect(0);
+    return texel;
+}
+
+// Where a point of the scene lands on the screen, through the frame's
+// projection and the given view transform.
+D3DXVECTOR3 onScreen(const D3DXVECTOR3& point, const D3DXMATRIX& view)
+{
+    D3DXMATRIX ortho, perspective, lift, projection, world;
+    D3DXMatrixOrthoRH(&ortho, 2.0f, 2.0f, -1.0f, 1.0f);
+    D3DXMatrixPerspectiveRH(&perspective, 0.002f, 0.002f, 0.001f, 10.0f);
+    D3DXMatrixTranslation(&lift, 0.0f, 0.0f, -1.0f);
+    projection = lift * perspective * ortho;
+    D3DXMatrixIdentity(&world);
+    D3DXVECTOR3 out;
+    D3DXVec3Project(&out, &point, &g_viewport, &projection, &view, &world);
+    return out;
+}
+
+// The view transform of the diamonds at an angle, and of the ring and the
+// small diamond.
+D3DXMATRIX diamondView(float angle)
+{
+    D3DXMATRIX offset, spin;
+    D3DXMatrixTranslation(&offset, -0.2f, -0.2f, -0.2f);
+    const D3DXVECTOR3 up(0.0f, 1.0f, 0.0f);
+    D3DXMatrixRotationAxis(&spin, &up, angle);
+    return spin * offset;
+}
+
+D3DXMATRIX ringView(float angle)
+{
+    D3DXMATRIX shift;
+    D3DXMatrixTranslation(&shift, -0.5f, -0.5f, -0.5f);
+    return shift * diamondView(angle);
+}
+
+// A point a quarter of the way from the centre of the large diamond to its
+// right-hand corner: inside its second triangle, drawn in the vertices' white.
+QPoint insideDiamond(float angle)
+{
+    const D3DXVECTOR3 at = onScreen(D3DXVECTOR3(0.275f, 0.0f, 0.0f), diamondView(angle));
+    return QPoint(static_cast<int>(std::lround(at.x)), static_cast<int>(std::lround(at.y)));
+}
+
+// How many of the ring's outer edges have a pixel of the colour at or next
+// to their middle.
+int ringEdgesOfColour(const CapturedFrame& frame, float angle, std::uint32_t colour)
+{
+    int found = 0;
+    for (int i = 0; i + 1 < 98; ++i) {
+        const double a = static_cast<double>(4 * i) * 3.1415 / 196.0, b = static_cast<double>(4 * (i + 1)) * 3.1415 / 196.0;
+        const D3DXVECTOR3 p = onScreen(D3DXVECTOR3(static_cast<float>(0.7 * std::cos(a)), static_cast<float>(0.7 * std::sin(a)), 0.0f), ringView(angle));
+        const D3DXVECTOR3 q = onScreen(D3DXVECTOR3(static_cast<float>(0.7 * std::cos(b)), static_cast<float>(0.7 * std::sin(b)), 0.0f), ringView(angle));
+        const int mx = static_cast<int>(std::lround((p.x + q.x) / 2)), my = static_cast<int>(std::lround((p.y + q.y) / 2));
+        bool hit = false;
+        for (int dy = -1; dy <= 1 && !hit; ++dy)
+            for (int dx = -1; dx <= 1 && !hit; ++dx) {
+                const int x = mx + dx, y = my + dy;
+                hit = x >= 0 && y >= 0 && x < static_cast<int>(frame.width) && y < static_cast<int>(frame.height) &&
+                      (frame.at(x, y) & 0x00FFFFFFu) == colour;
+            }
+        found += hit ? 1 : 0;
+    }
+    return found;
+}
+
+bool whiteNear(const CapturedFrame& frame, int cx, int cy, int reach)
+{
+    for (int y = cy - reach; y <= cy + reach; ++y)
+        for (int x = cx - reach; x <= cx + reach; ++x)
+            if (x >= 0 && y >= 0 && x < static_cast<int>(frame.width) && y < static_cast<int>(frame.height) &&
+                frame.at(x, y) == 0xFFFFFFFFu)
+                return true;
+    return false;
+}
+
+// Puts Blocks.jpg aside (or replaces it) while it lives, and back after.
+class BlocksFileSwap {
+public:
+    explicit BlocksFileSwap(const QByteArray* replacement)
+    {
+        char path[260] = {};
+        GetModuleFileNameA(nullptr, path, 259);
+        file_ = QFileInfo(QString::fromLocal8Bit(path)).dir().filePath(QStringLiteral("Blocks.jpg"));
+        aside_ = file_ + QStringLiteral(".aside");
+        QFile::remove(aside_);
+        moved_ = QFile::rename(file_, aside_);
+        if (replacement != nullptr) {
+            QFile out(file_);
+            if (out.open(QIODevice::WriteOnly))
+                out.write(*replacement);
+        }
+    }
+    ~BlocksFileSwap()
+    {
+        QFile::remove(file_);
+        if (moved_)
+            QFile::rename(aside_, file_);
+    }
+    bool moved() const { return moved_; }
+
+private:
+    QString file_;
+    QString aside_;
+    bool moved_ = false;
+};
 
 } // namespace
 
@@ -749,6 +929,179 @@ private slots:
         QVERIFY(bad.waitForFinished(10000));
         QCOMPARE(bad.exitCode(), 1);
         QVERIFY(bad.readAllStandardError().contains("unknown option \"-frobnicate\""));
+    }
+
+    // [SECTION] The scene
+
+    void firstFrameShowsTheScene()
+    {
+        CQuillonView* view = views().front();
+        sizeView(view, 240, 180);
+        moveMouse(view, 40, 30);
+        tick(view);
+        QVERIFY(view->m_pDevice != nullptr);
+        QVERIFY(view->m_pTexture != nullptr);
+        QCOMPARE(g_viewport.Width, 240u);
+        QCOMPARE(g_viewport.Height, 180u);
+        const CapturedFrame frame = capture(view, "first");
+        QCOMPARE(frame.width, 240u);
+        QCOMPARE(frame.height, 180u);
+
+        // The clear colour where nothing is drawn.
+        QCOMPARE(frame.at(239, 0), 0xFF00FF00u);
+        QCOMPARE(frame.at(0, 179), 0xFF00FF00u);
+        QCOMPARE(frame.at(239, 179), 0xFF00FF00u);
+        // The cursor square's first corner lies exactly under the mouse; the
+        // square is untextured on a view's first frame (its tip is thinner
+        // than a pixel, so look a little way along it).
+        D3DXMATRIX offset;
+        D3DXMatrixTranslation(&offset, -0.2f, -0.2f, -0.2f);
+        const D3DXVECTOR3 tip = onScreen(D3DXVECTOR3(g_cursorQuad[0].x, g_cursorQuad[0].y, 0.0f), offset);
+        QVERIFY(std::fabs(tip.x - 40.0f) < 0.01f && std::fabs(tip.y - 30.0f) < 0.01f);
+        const D3DXVECTOR3 v1 = onScreen(D3DXVECTOR3(0.1f, -0.1f, 0.0f), offset);
+        const D3DXVECTOR3 v2 = onScreen(D3DXVECTOR3(-0.1f, 0.1f, 0.0f), offset);
+        const float along_x = tip.x + 0.3f * ((v1.x + v2.x) / 2 - tip.x);
+        const float along_y = tip.y + 0.3f * ((v1.y + v2.y) / 2 - tip.y);
+        QVERIFY(whiteNear(frame, static_cast<int>(std::lround(along_x)), static_cast<int>(std::lround(along_y)), 2));
+        QVERIFY(!whiteNear(frame, 230, 170, 6));
+        // The large diamond wears the picture: a texel's colour exactly.
+        const std::set<std::uint32_t> texels = texelColours(view->m_pTexture);
+        const QPoint inside = insideDiamond(0.0f);
+        QVERIFY(texels.count(frame.at(inside.x(), inside.y()) & 0x00FFFFFFu) == 1);
+        QVERIFY((frame.at(inside.x(), inside.y()) & 0x00FFFFFFu) != 0x00FF00u);
+        // The ring's lines take the texel at (0, 0).
+        QVERIFY(ringEdgesOfColour(frame, 0.0f, texelAtOrigin(view->m_pTexture)) > 30);
+    }
+
+    void laterFramesTurnAndTextureTheCursor()
+    {
+        CQuillonView* view = views().front();
+        sizeView(view, 240, 180);
+        moveMouse(view, 200, 150);
+        float angle = 0.0f;
+        for (int i = 0; i < 40; ++i) {
+            tick(view);
+            angle += 0.01f;
+        }
+        QCOMPARE(view->m_fAngle, angle);
+        const CapturedFrame frame = capture(view, "later");
+        // The frame was drawn at the angle before the last step.
+        const float drawn = angle - 0.01f;
+        const std::set<std::uint32_t> texels = texelColours(view->m_pTexture);
+        const QPoint inside = insideDiamond(drawn);
+        QVERIFY(texels.count(frame.at(inside.x(), inside.y()) & 0x00FFFFFFu) == 1);
+        QVERIFY(ringEdgesOfColour(frame, drawn, texelAtOrigin(view->m_pTexture)) > 30);
+        // The texture is still bound when the cursor square is drawn: it is
+        // no longer white.
+        QVERIFY(!whiteNear(frame, 200, 150, 2));
+        QCOMPARE(d3d9PresentedFrames(view->m_pDevice), 40u);
+    }
+
+    void twoViewsShareTheViewportAndTheCursor()
+    {
+        CQuillonView* first = views().front();
+        sizeView(first, 200, 150);
+        tick(first);
+        command(ID_FILE_NEW);
+        CQuillonView* second = views().back();
+        QVERIFY(second != first);
+        sizeView(second, 120, 90);
+        tick(second);
+        QVERIFY(second->m_pDevice != nullptr && second->m_pDevice != first->m_pDevice);
+        // The latest set-up's size, used by both views from now on.
+        QCOMPARE(g_viewport.Width, 120u);
+        QCOMPARE(g_viewport.Height, 90u);
+        moveMouse(second, 10, 20);
+        tick(first);
+        const float corner_x = g_cursorQuad[0].x, corner_y = g_cursorQuad[0].y;
+        tick(second);
+        // Same mouse, same viewport, same transforms: the same corner.
+        QCOMPARE(g_cursorQuad[0].x, corner_x);
+        QCOMPARE(g_cursorQuad[0].y, corner_y);
+        QVERIFY(g_cursorQuad[1].x == 0.1f && g_cursorQuad[1].y == -0.1f);
+    }
+
+    void missingPictureShowsOneMessageAndKeepsTicking()
+    {
+        BlocksFileSwap swap(nullptr);
+        QVERIFY(swap.moved());
+        CQuillonView* view = views().front();
+        int boxes = 0;
+        QString text, title;
+        whenDialogOpens<QMessageBox>([&](QMessageBox* box) {
+            ++boxes;
+            text = box->text();
+            title = box->windowTitle();
+            // Ticks go on inside the box's loop without a second set-up.
+            const int before = ticksOf(view);
+            QTRY_VERIFY(ticksOf(view) >= before + 3);
+            box->accept();
+        });
+        tick(view);
+        QCOMPARE(boxes, 1);
+        QCOMPARE(text, QStringLiteral("Cannot open \"Blocks.jpg\"."));
+        QCOMPARE(title, QStringLiteral("Quillon"));
+        QVERIFY(view->m_pDevice != nullptr);
+        QVERIFY(view->m_pTexture == nullptr);
+        QVERIFY(view->m_pViewStack == nullptr);
+        // Later frames draw what they can: the clear colour, and no box.
+        tick(view);
+        tick(view);
+        QCOMPARE(boxes, 1);
+        const CapturedFrame frame = capture(view, "missing");
+        for (std::uint32_t pixel : frame.pixels)
+            QCOMPARE(pixel, 0xFF00FF00u);
+    }
+
+    void unreadablePictureLeavesTheDiamondsUntextured()
+    {
+        const QByteArray junk("not a picture at all");
+        BlocksFileSwap swap(&junk);
+        QVERIFY(swap.moved());
+        CQuillonView* view = views().front();
+        sizeView(view, 240, 180);
+        tick(view);
+        QVERIFY(view->m_pDevice != nullptr);
+        QVERIFY(view->m_pTexture == nullptr);
+        const CapturedFrame frame = capture(view, "untextured");
+        const QPoint inside = insideDiamond(0.0f);
+        QCOMPARE(frame.at(inside.x(), inside.y()), 0xFFFFFFFFu);
+    }
+
+    void closedViewsReleaseTheirDevices()
+    {
+        const UINT before = d3d9LiveDevices();
+        for (int i = 0; i < 12; ++i) {
+            command(ID_FILE_NEW);
+            CQuillonView* view = views().back();
+            for (int frame = 0; frame < 3; ++frame)
+                tick(view);
+            QCOMPARE(d3d9LiveDevices(), before + 1);
+            command(ID_FILE_CLOSE);
+        }
+        QCOMPARE(d3d9LiveDevices(), before);
+    }
+
+    void snapshotOptionWritesThePicture()
+    {
+        const QString path = dir_.filePath("snapshot.png");
+        QProcess run;
+        run.start(QUILLON_APP_PATH, {"--snapshot", path, "--frames", "3", "--size", "160x120"});
+        QVERIFY(run.waitForFinished(30000));
+        QCOMPARE(run.exitCode(), 0);
+        QImage picture(path);
+        QCOMPARE(picture.size(), QSize(160, 120));
+        QCOMPARE(picture.pixelColor(159, 119), QColor(0, 255, 0));
+
+        QProcess bad;
+        bad.start(QUILLON_APP_PATH, {"--frames", "3"});
+        QVERIFY(bad.waitForFinished(10000));
+        QCOMPARE(bad.exitCode(), 1);
+        QVERIFY(bad.readAllStandardError().contains("--snapshot"));
+        QProcess unwritable;
+        unwritable.start(QUILLON_APP_PATH, {"--snapshot", dir_.filePath("no/such/dir/x.png")});
+        QVERIFY(unwritable.waitForFinished(30000));
+        QCOMPARE(unwritable.exitCode(), 1);
     }
 };
 
