@@ -1068,8 +1068,13 @@ private slots:
         QCOMPARE(frame.at(inside.x(), inside.y()), 0xFFFFFFFFu);
     }
 
-    void closedViewsReleaseTheirDevices()
+    void manyFramesAndWindowsLeaveNothingBehind()
     {
+        // Under the sanitizers a frame's or a window's leftovers show as leaks.
+        CQuillonView* first = views().front();
+        for (int frame = 0; frame < 150; ++frame)
+            tick(first);
+        QCOMPARE(first->m_fAngle > 1.49f && first->m_fAngle < 1.51f, true);
         const UINT before = d3d9LiveDevices();
         for (int i = 0; i < 12; ++i) {
             command(ID_FILE_NEW);
