@@ -63,25 +63,15 @@ int CQuillonApp::Run()
 
 BOOL CQuillonApp::TakeSnapshot()
 {
-    auto* frame = static_cast<CMDIFrameWnd*>(m_pMainWnd);
-    CMDIChildWnd* child = frame->MDIGetActive();
+    CMDIChildWnd* child = static_cast<CMDIFrameWnd*>(m_pMainWnd)->MDIGetActive();
     auto* view = child != nullptr ? dynamic_cast<CQuillonView*>(child->GetActiveView()) : nullptr;
     if (view == nullptr) {
         std::fprintf(stderr, "quillon: no view to take a snapshot of\n");
         return FALSE;
     }
-    // Room in the main frame, then the child frame grown or shrunk by what
-    // the view's client area lacks or has too much.
-    const int width = g_snapshot.width, height = g_snapshot.height;
-    frame->MoveWindow(0, 0, width + 400, height + 400);
-    RECT client{}, outer{};
-    view->GetClientRect(&client);
-    child->GetWindowRect(&outer);
-    child->MoveWindow(0, 0, (outer.right - outer.left) + width - client.right,
-                      (outer.bottom - outer.top) + height - client.bottom);
-    view->GetClientRect(&client);
-    if (client.right != width || client.bottom != height) {
-        std::fprintf(stderr, "quillon: the view could not be given %d x %d pixels\n", width, height);
+    if (!view->SetClientSize(g_snapshot.width, g_snapshot.height)) {
+        std::fprintf(stderr, "quillon: the view could not be given %d x %d pixels\n", g_snapshot.width,
+                     g_snapshot.height);
         return FALSE;
     }
     std::string error;

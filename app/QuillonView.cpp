@@ -318,6 +318,24 @@ void CQuillonView::RenderFrame()
     m_fAngle += 0.01f;
 }
 
+BOOL CQuillonView::SetClientSize(int width, int height)
+{
+    CFrameWnd* child = GetParentFrame();
+    if (child == nullptr)
+        return FALSE;
+    if (CWnd* main = AfxGetMainWnd())
+        main->MoveWindow(0, 0, width + 400, height + 400);
+    // The child frame grows or shrinks by what the client area lacks or has
+    // too much.
+    RECT client{}, outer{};
+    GetClientRect(&client);
+    child->GetWindowRect(&outer);
+    child->MoveWindow(0, 0, (outer.right - outer.left) + width - client.right,
+                      (outer.bottom - outer.top) + height - client.bottom);
+    GetClientRect(&client);
+    return client.right == width && client.bottom == height;
+}
+
 bool CQuillonView::Snapshot(int frames, const std::string& path, std::string& error)
 {
     for (int i = 0; i < frames; ++i)

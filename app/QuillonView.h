@@ -61,6 +61,11 @@ public:
     IDirect3DTexture9* m_pTexture;
     float m_fAngle;
 
+    // Sizes the child frame (and the main frame, to hold it) so that this
+    // view's client area is width x height; done before the first tick, it
+    // is the size of the device's back buffer. FALSE when it does not fit.
+    BOOL SetClientSize(int width, int height);
+
     // Renders frames in a row, as that many ticks would, then writes the
     // last one to path as a PNG. False with a message in error on failure.
     bool Snapshot(int frames, const std::string& path, std::string& error);

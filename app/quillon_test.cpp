@@ -138,21 +138,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 // [SECTION] The scene
 
-// Gives the view's client area width x height pixels; done before its first
-// tick, this is the size of its device's back buffer.
-void sizeView(CQuillonView* view, int width, int height)
-{
-    mainFrame()->MoveWindow(0, 0, width + 400, height + 400);
-    CFrameWnd* child = view->GetParentFrame();
-    RECT client{}, outer{};
-    view->GetClientRect(&client);
-    child->GetWindowRect(&outer);
-    child->MoveWindow(0, 0, (outer.right - outer.left) + width - client.right,
-                      (outer.bottom - outer.top) + height - client.bottom);
-    view->GetClientRect(&client);
-    QCOMPARE(client.right, width);
-    QCOMPARE(client.bottom, height);
-}
+void sizeView(CQuillonView* view, int width, int height) { QVERIFY(view->SetClientSize(width, height)); }
 
 void tick(CQuillonView* view) { view->SendMessage(WM_TIMER, 0, 0); }
 

@@ -52,14 +52,7 @@ std::vector<std::uint32_t> levelPixels(IDirect3DDevice9* device, IDirect3DTextur
     EXPECT_EQ(D3DXLoadSurfaceFromSurface(copy.get(), nullptr, nullptr, source.get(), nullptr, nullptr,
                                          D3DX_FILTER_NONE, 0),
               S_OK);
-    D3DLOCKED_RECT locked;
-    EXPECT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), S_OK);
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(desc.Width) * desc.Height);
-    for (UINT y = 0; y < desc.Height; ++y)
-        std::memcpy(&pixels[static_cast<std::size_t>(y) * desc.Width],
-                    static_cast<const BYTE*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch, desc.Width * 4);
-    copy->UnlockRect();
-    return pixels;
+    return readSurfacePixels(copy.get());
 }
 
 // What the file's image becomes when resampled to w x h X8R8G8B8 with the

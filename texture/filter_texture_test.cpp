@@ -11,21 +11,6 @@
 
 namespace {
 
-// Pixels of a lockable 32-bit level.
-std::vector<std::uint32_t> read(IDirect3DSurface9* surface)
-{
-    D3DSURFACE_DESC desc;
-    surface->GetDesc(&desc);
-    D3DLOCKED_RECT locked;
-    EXPECT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), S_OK);
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(desc.Width) * desc.Height);
-    for (UINT y = 0; y < desc.Height; ++y)
-        std::memcpy(&pixels[static_cast<std::size_t>(y) * desc.Width],
-                    static_cast<const BYTE*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch, desc.Width * 4);
-    surface->UnlockRect();
-    return pixels;
-}
-
 void fill(IDirect3DSurface9* surface, std::uint32_t seed)
 {
     D3DSURFACE_DESC desc;
@@ -46,7 +31,7 @@ std::vector<std::uint32_t> blitted(IDirect3DSurface9* from, IDirect3DSurface9* t
     D3DSURFACE_DESC fd, td;
     from->GetDesc(&fd);
     to->GetDesc(&td);
-    std::vector<std::uint32_t> source = read(from);
+    std::vector<std::uint32_t> source = readSurfacePixels(from);
     std::vector<std::uint32_t> result(static_cast<std::size_t>(td.Width) * td.Height);
     ImageRegion s{}, d{};
     s.pixels = source.data();
@@ -79,7 +64,7 @@ TEST(FilterTexture, PowerOfTwoBoxChainsFromTheLevelAbove)
     for (UINT i = 1; i < texture->GetLevelCount(); ++i) {
         SCOPED_TRACE(testing::Message() << "level " << i);
         // Each level is the box halving of the level above as it now stands.
-        EXPECT_EQ(read(level(texture.get(), i).get()),
+        EXPECT_EQ(readSurfacePixels(level(texture.get(), i).get()),
                   blitted(level(texture.get(), i - 1).get(), level(texture.get(), i).get(), D3DX_FILTER_BOX));
     }
 }
@@ -93,7 +78,7 @@ TEST(FilterTexture, OtherSizesUseTheTentFilterFromTheSourceLevel)
     fill(level(texture.get(), 0).get(), 9);
     ASSERT_EQ(D3DXFilterTexture(texture.get(), nullptr, 0, D3DX_DEFAULT), S_OK);
     for (UINT i = 1; i < 3; ++i)
-        EXPECT_EQ(read(level(texture.get(), i).get()),
+        EXPECT_EQ(readSurfacePixels(level(texture.get(), i).get()),
                   blitted(level(texture.get(), 0).get(), level(texture.get(), i).get(),
                           D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER))
             << "level " << i;
@@ -108,11 +93,11 @@ TEST(FilterTexture, LevelsAboveTheSourceStayAndBadCallsAreRefused)
         fill(level(texture.get(), i).get(), 100 * i);
     std::vector<std::vector<std::uint32_t>> before;
     for (UINT i = 0; i < texture->GetLevelCount(); ++i)
-        before.push_back(read(level(texture.get(), i).get()));
+        before.push_back(readSurfacePixels(level(texture.get(), i).get()));
     ASSERT_EQ(D3DXFilterTexture(texture.get(), nullptr, 2, D3DX_FILTER_POINT), S_OK);
     for (UINT i = 0; i <= 2; ++i)
-        EXPECT_EQ(read(level(texture.get(), i).get()), before[i]) << "level " << i;
-    EXPECT_NE(read(level(texture.get(), 3).get()), before[3]);
+        EXPECT_EQ(readSurfacePixels(level(texture.get(), i).get()), before[i]) << "level " << i;
+    EXPECT_NE(readSurfacePixels(level(texture.get(), 3).get()), before[3]);
 
     const UINT last = texture->GetLevelCount() - 1;
     EXPECT_EQ(D3DXFilterTexture(texture.get(), nullptr, last, D3DX_DEFAULT), S_OK);
@@ -136,7 +121,7 @@ TEST(FilterTexture, EveryCubeFaceIsFiltered)
         ASSERT_EQ(cube->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(face), 0, top.put()), S_OK);
         ASSERT_EQ(cube->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(face), 1, next.put()), S_OK);
         // Mirror addressing at the edges, as cube faces need.
-        EXPECT_EQ(read(next.get()), blitted(top.get(), next.get(), D3DX_FILTER_TRIANGLE | D3DX_FILTER_MIRROR))
+        EXPECT_EQ(readSurfacePixels(next.get()), blitted(top.get(), next.get(), D3DX_FILTER_TRIANGLE | D3DX_FILTER_MIRROR))
             << "face " << face;
     }
 }

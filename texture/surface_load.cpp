@@ -65,6 +65,26 @@ bool deviceCopy(IDirect3DSurface9* destination, const D3DSURFACE_DESC& destinati
     return SUCCEEDED(hr);
 }
 
+// Blits caller memory described by box into the locked destination. The
+// default filter is the tent filter with dithering; whatever positive
+// result the blitter gives, success is S_OK.
+HRESULT blitFromMemory(ImageRegion& destination, LPCVOID memory, D3DFORMAT format, UINT row_pitch, UINT slice_pitch,
+                       const D3DBOX& box, const PALETTEENTRY* palette, D3DCOLOR color_key, DWORD filter)
+{
+    ImageRegion source{};
+    source.pixels = const_cast<void*>(memory);
+    source.format = format;
+    source.rowPitch = row_pitch;
+    source.slicePitch = slice_pitch;
+    source.extent = box;
+    source.region = box;
+    source.colorKey = color_key;
+    source.palette = palette;
+    Blitter blitter;
+    const HRESULT hr = blitter.Blt(destination, source, resolveFilter(filter));
+    return FAILED(hr) ? hr : S_OK;
+}
+
 } // namespace
 
 HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface9* pDestSurface, const PALETTEENTRY* pDestPalette,
@@ -74,27 +94,14 @@ HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface9* pDestSurface, const PALETTE
 {
     if (pDestSurface == nullptr || pSrcMemory == nullptr || pSrcRect == nullptr || !orderedRect(*pSrcRect))
         return D3DERR_INVALIDCALL;
-    const DWORD filter = resolveFilter(Filter);
-
     SurfaceLock lock;
     ImageRegion destination;
-    HRESULT hr = lock.Lock(destination, pDestSurface, pDestPalette, pDestRect, 0, 0);
+    const HRESULT hr = lock.Lock(destination, pDestSurface, pDestPalette, pDestRect, 0, 0);
     if (FAILED(hr))
         return hr;
-    ImageRegion source{};
-    source.pixels = const_cast<void*>(pSrcMemory);
-    source.format = SrcFormat;
-    source.rowPitch = SrcPitch;
-    source.slicePitch = 0;
-    source.extent = D3DBOX{static_cast<UINT>(pSrcRect->left), static_cast<UINT>(pSrcRect->top),
-                           static_cast<UINT>(pSrcRect->right), static_cast<UINT>(pSrcRect->bottom), 0, 1};
-    source.region = source.extent;
-    source.colorKey = ColorKey;
-    source.palette = pSrcPalette;
-    Blitter blitter;
-    hr = blitter.Blt(destination, source, filter);
-    lock.Unlock();
-    return FAILED(hr) ? hr : S_OK;
+    const D3DBOX box = {static_cast<UINT>(pSrcRect->left), static_cast<UINT>(pSrcRect->top),
+                        static_cast<UINT>(pSrcRect->right), static_cast<UINT>(pSrcRect->bottom), 0, 1};
+    return blitFromMemory(destination, pSrcMemory, SrcFormat, SrcPitch, 0, box, pSrcPalette, ColorKey, Filter);
 }
 
 HRESULT D3DXLoadVolumeFromMemory(IDirect3DVolume9* pDestVolume, const PALETTEENTRY* pDestPalette,
@@ -104,26 +111,13 @@ HRESULT D3DXLoadVolumeFromMemory(IDirect3DVolume9* pDestVolume, const PALETTEENT
 {
     if (pDestVolume == nullptr || pSrcMemory == nullptr || pSrcBox == nullptr || !orderedBox(*pSrcBox))
         return D3DERR_INVALIDCALL;
-    const DWORD filter = resolveFilter(Filter);
-
     VolumeLock lock;
     ImageRegion destination;
-    HRESULT hr = lock.Lock(destination, pDestVolume, pDestPalette, pDestBox, 0, 0);
+    const HRESULT hr = lock.Lock(destination, pDestVolume, pDestPalette, pDestBox, 0, 0);
     if (FAILED(hr))
         return hr;
-    ImageRegion source{};
-    source.pixels = const_cast<void*>(pSrcMemory);
-    source.format = SrcFormat;
-    source.rowPitch = SrcRowPitch;
-    source.slicePitch = SrcSlicePitch;
-    source.extent = *pSrcBox;
-    source.region = *pSrcBox;
-    source.colorKey = ColorKey;
-    source.palette = pSrcPalette;
-    Blitter blitter;
-    hr = blitter.Blt(destination, source, filter);
-    lock.Unlock();
-    return FAILED(hr) ? hr : S_OK;
+    return blitFromMemory(destination, pSrcMemory, SrcFormat, SrcRowPitch, SrcSlicePitch, *pSrcBox, pSrcPalette,
+                          ColorKey, Filter);
 }
 
 HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* pDestSurface, const PALETTEENTRY* pDestPalette,

@@ -30,21 +30,6 @@ ComRef<IDirect3DSurface9> levelOf(IDirect3DTexture9* texture, UINT level = 0)
     return surface;
 }
 
-// Reads a lockable 32-bit surface's pixels row by row.
-std::vector<std::uint32_t> readPixels(IDirect3DSurface9* surface)
-{
-    D3DSURFACE_DESC desc;
-    surface->GetDesc(&desc);
-    D3DLOCKED_RECT locked;
-    EXPECT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), S_OK);
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(desc.Width) * desc.Height);
-    for (UINT y = 0; y < desc.Height; ++y)
-        std::memcpy(&pixels[static_cast<std::size_t>(y) * desc.Width],
-                    static_cast<const BYTE*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch, desc.Width * 4);
-    surface->UnlockRect();
-    return pixels;
-}
-
 // Width x height pixels numbered from `first`, with opaque alpha.
 std::vector<std::uint32_t> numbered(UINT w, UINT h, std::uint32_t first = 0)
 {
@@ -71,7 +56,7 @@ TEST(SurfaceLoad, FromMemoryConvertsIntoALevel)
     ComRef<IDirect3DSurface9> surface = levelOf(texture.get());
     const std::vector<std::uint32_t> pixels = numbered(4, 4, 0x00102030);
     ASSERT_EQ(loadPixels(surface.get(), pixels, 4, 4), S_OK);
-    const std::vector<std::uint32_t> stored = readPixels(surface.get());
+    const std::vector<std::uint32_t> stored = readSurfacePixels(surface.get());
     for (std::size_t i = 0; i < pixels.size(); ++i)
         EXPECT_EQ(stored[i], pixels[i] & 0x00FFFFFF) << i;
 }
@@ -124,7 +109,7 @@ TEST(SurfaceLoad, DefaultPoolLevelsAreWrittenThroughACopy)
     ASSERT_EQ(D3DXLoadSurfaceFromSurface(target.get(), nullptr, nullptr, surface.get(), nullptr, nullptr,
                                          D3DX_FILTER_NONE, 0),
               S_OK);
-    EXPECT_EQ(readPixels(target.get()), pixels);
+    EXPECT_EQ(readSurfacePixels(target.get()), pixels);
 }
 
 // [SECTION] Lock helpers
@@ -202,7 +187,7 @@ TEST(SurfaceLock, CopiesKeepTheOldContentsOfPartialWrites)
     std::vector<std::uint32_t> expected = before;
     expected[1 * 4 + 1] = 0xDEADBEEF;
     expected[1 * 4 + 2] = 0xFEEDF00D;
-    EXPECT_EQ(readPixels(surface.get()), expected);
+    EXPECT_EQ(readSurfacePixels(surface.get()), expected);
 }
 
 TEST(SurfaceLock, DxtCopiesUseALevelOfWholeBlocks)
@@ -240,7 +225,7 @@ TEST(SurfaceLoad, OntoItselfReadsFromACopy)
     const RECT from = {0, 0, 3, 2}, to = {1, 0, 4, 2};
     ASSERT_EQ(D3DXLoadSurfaceFromSurface(surface.get(), nullptr, &to, surface.get(), nullptr, &from, D3DX_FILTER_NONE, 0),
               S_OK);
-    const std::vector<std::uint32_t> after = readPixels(surface.get());
+    const std::vector<std::uint32_t> after = readSurfacePixels(surface.get());
     for (UINT y = 0; y < 2; ++y) {
         EXPECT_EQ(after[y * 4], before[y * 4]);
         for (UINT x = 1; x < 4; ++x)
@@ -282,7 +267,7 @@ TEST(SurfaceLoad, DeviceShortcutCopiesBetweenDefaultPoolSurfaces)
         ASSERT_EQ(D3DXLoadSurfaceFromSurface(check.get(), nullptr, nullptr, destination.get(), nullptr, nullptr,
                                              D3DX_FILTER_NONE, 0),
                   S_OK);
-        EXPECT_EQ(readPixels(check.get()), pixels);
+        EXPECT_EQ(readSurfacePixels(check.get()), pixels);
     }
 }
 
@@ -307,7 +292,7 @@ TEST(SurfaceLoad, FromAJpegFile)
               S_OK);
     EXPECT_EQ(info.Width, 8u);
     EXPECT_EQ(info.ImageFileFormat, D3DXIFF_JPG);
-    for (std::uint32_t p : readPixels(surface.get())) {
+    for (std::uint32_t p : readSurfacePixels(surface.get())) {
         EXPECT_EQ(p >> 24, 0xFFu);
         EXPECT_NEAR(static_cast<int>((p >> 16) & 0xFF), 200, 3);
         EXPECT_NEAR(static_cast<int>((p >> 8) & 0xFF), 100, 3);
