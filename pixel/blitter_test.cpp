@@ -1,6 +1,7 @@
 #include "pixel/blitter.h"
 
 #include "math/heap.h"
+#include "math/inv_sqrt_table.h"
 #include "math/mmx.h"
 #include "pixel/color_services.h"
 #include "pixel/halve_box.h"
@@ -307,6 +308,34 @@ TEST(Blitter, BoxWithDitherAveragesInFloat)
     TestImage plain = makeImage(D3DFMT_X8R8G8B8, 4, 4, 4, 1, 0x55);
     ASSERT_EQ(blit(plain, source, D3DX_FILTER_BOX), S_OK);
     EXPECT_EQ(plain.bytes, std::vector<BYTE>(plain.bytes.size(), 0)) << "the integer path rounds 1/4 down";
+}
+
+TEST(Blitter, BoxWithAKeyOrGammaAveragesDecodedValues)
+{
+    // A 2 x 2 block: the integer routine would average the stored bytes.
+    TestImage source = makeImage(D3DFMT_A8R8G8B8, 4, 2, 2);
+    setPixel32(source, 0, 0, 0xFF000000);
+    setPixel32(source, 1, 0, 0xFF000000);
+    setPixel32(source, 0, 1, 0xFFFFFFFF);
+    setPixel32(source, 1, 1, 0xFF00FF00);
+
+    // Keyed: the key pixel counts as transparent black.
+    source.region.colorKey = 0xFF00FF00;
+    TestImage keyed = makeImage(D3DFMT_A8R8G8B8, 4, 1, 1);
+    ASSERT_EQ(blit(keyed, source, D3DX_FILTER_BOX), S_OK);
+    const auto level = [](float sum) { return static_cast<std::uint32_t>(sum * 0.25f * 255.0f + 0.5f); };
+    EXPECT_EQ(byteOf(pixel32(keyed, 0, 0), 3), level(3.0f));
+    EXPECT_EQ(byteOf(pixel32(keyed, 0, 0), 1), level(1.0f));
+
+    // Gamma-encoded on both sides: averaged as light (squared on the way in,
+    // square-rooted on the way out), not as bytes.
+    source.region.colorKey = 0;
+    TestImage encoded = makeImage(D3DFMT_A8R8G8B8, 4, 1, 1);
+    ASSERT_EQ(blit(encoded, source, D3DX_FILTER_BOX | D3DX_FILTER_SRGB), S_OK);
+    const float mean = (((0.0f + 0.0f) + 1.0f) + 0.0f) * 0.25f;
+    const float red = mean * TableInvSqrt(mean);
+    EXPECT_EQ(byteOf(pixel32(encoded, 0, 0), 2), static_cast<std::uint32_t>(red * 255.0f + 0.5f));
+    EXPECT_NE(byteOf(pixel32(encoded, 0, 0), 2), (0u + 0u + 255u + 0u + 2u) >> 2);
 }
 
 // The float path on four-channel float pixels, in the stated order of sums.

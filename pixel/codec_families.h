@@ -46,11 +46,13 @@ constexpr float unsignedScale(unsigned bits) { return static_cast<float>(fieldMa
 constexpr float signedScale(unsigned bits) { return static_cast<float>((1u << (bits - 1)) - 1u); }
 
 // truncate(single(c * M + d)): the sum is rounded to float first (no fused
-// multiply-add is allowed), then cut toward zero.
+// multiply-add is allowed), then cut toward zero. Out of range (and NaN) the
+// processor's truncation gives 0x80000000, as the four-lane form does; a
+// plain cast would leave that undefined.
 inline std::int32_t quantize(float c, float scale, float offset)
 {
     const float t = c * scale + offset;
-    return static_cast<std::int32_t>(t);
+    return _mm_cvtt_ss2si(_mm_set_ss(t));
 }
 
 inline float decodeUnsigned(std::uint32_t field, unsigned bits)
@@ -155,6 +157,13 @@ struct RowOffsets4 {
     __m128 each[4];
 };
 
+// 1024 bytes past p, computed as an address rather than as a pointer into
+// the row, which it may leave.
+inline const char* prefetchAddress(const void* p)
+{
+    return reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + 1024);
+}
+
 // A Layout provides:
 //   static constexpr unsigned kBytes;         bytes per pixel
 //   static constexpr ValueClass kClass;
@@ -181,12 +190,13 @@ public:
         const UINT n = width;
         UINT x = 0;
         if constexpr (FourAtATime<Layout>) {
-            // A line ahead of the one being read: the hardware alone does
-            // not keep up with a row loop this short.
+            // Sixteen lines ahead of the one being read, a line at a time:
+            // the hardware alone does not keep up with a loop this short.
+            // Prefetching never faults, so the address may pass the end.
             constexpr UINT kLinePixels = 64 / Layout::kBytes;
             for (; x + kLinePixels <= n; x += kLinePixels) {
                 const BYTE* line = src + static_cast<std::size_t>(x) * Layout::kBytes;
-                _mm_prefetch(reinterpret_cast<const char*>(line) + 1024, _MM_HINT_T0);
+                _mm_prefetch(prefetchAddress(line), _MM_HINT_T0);
                 for (UINT i = 0; i < kLinePixels; i += 4)
                     Layout::decode4(line + static_cast<std::size_t>(i) * Layout::kBytes, row + x + i);
             }
@@ -214,7 +224,7 @@ public:
             constexpr UINT kLinePixels = 64 / Layout::kBytes;
             for (; x + kLinePixels <= n; x += kLinePixels) {
                 BYTE* line = dst + static_cast<std::size_t>(x) * Layout::kBytes;
-                _mm_prefetch(reinterpret_cast<const char*>(line) + 1024, _MM_HINT_T0);
+                _mm_prefetch(prefetchAddress(line), _MM_HINT_T0);
                 for (UINT i = 0; i < kLinePixels; i += 4)
                     Layout::encode4(line + static_cast<std::size_t>(i) * Layout::kBytes, row + x + i, offsets4);
             }

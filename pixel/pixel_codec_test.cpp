@@ -298,6 +298,43 @@ TEST(PixelCodecLayouts, DitheredEncodingMatchesTheReferenceAtEveryPosition)
     }
 }
 
+TEST(PixelCodecLayouts, FourPixelsAtATimeMatchOneAtATimeOutOfRange)
+{
+    // Rows of one pixel take the per-pixel path, rows of four the vector one;
+    // values far outside the class's range (which only direct callers can
+    // pass) must still truncate and mask alike.
+    const float kValues[] = {-0.0f, 1.0f, 1.5f, -1.5f, 2.0f, -3.75f, 255.9f, 1e6f, -1e6f, 2147483648.0f, 1e20f,
+                             -1e20f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN(), 0.49f};
+    const int kCount = static_cast<int>(sizeof kValues / sizeof kValues[0]);
+    for (const RefLayout& layout : referenceLayouts()) {
+        if (layout.bytes != 1 && layout.bytes != 2 && layout.bytes != 4)
+            continue;
+        SCOPED_TRACE(testing::Message() << "format " << layout.format);
+        for (int start = 0; start < kCount; ++start) {
+            D3DXCOLOR row[4];
+            for (int i = 0; i < 4; ++i) {
+                auto v = [&](int k) { return kValues[(start + 5 * i + 3 * k) % kCount]; };
+                row[i] = D3DXCOLOR(v(0), v(1), v(2), v(3));
+            }
+            TestImage four = makeImage(layout.format, layout.bytes, 4);
+            PixelCodecPtr wide = makeCodec(four.region);
+            ASSERT_TRUE(wide);
+            wide->EncodeRow(0, 0, row);
+            for (int i = 0; i < 4; ++i) {
+                TestImage one = makeImage(layout.format, layout.bytes, 1);
+                PixelCodecPtr narrow = makeCodec(one.region);
+                ASSERT_TRUE(narrow);
+                narrow->EncodeRow(0, 0, &row[i]);
+                EXPECT_EQ(std::memcmp(&four.bytes[static_cast<std::size_t>(i) * layout.bytes], one.bytes.data(),
+                                      layout.bytes),
+                          0)
+                    << "pixel " << i << " of row " << start;
+            }
+        }
+    }
+}
+
 TEST(PixelCodecLayouts, HalfFormatsRoundTripEveryHalf)
 {
     // Exponent 31 is an ordinary exponent, so all 65,536 codes are numbers.

@@ -206,8 +206,11 @@ HRESULT CreateTextureFromImageMemory(IDirect3DDevice9* device, const void* data,
 
     ComRef<IDirect3DBaseTexture9> created, staged;
     hr = createTexture(device, type, width, height, depth, levels, usage & ~kQueryUsages, format, pool, created);
+    // The staging texture needs only the levels the texture really has (one
+    // for an automatically mip-mapped texture, whose requested count is 0).
     if (SUCCEEDED(hr) && staging)
-        hr = createTexture(device, type, width, height, depth, levels, 0, format, D3DPOOL_SYSTEMMEM, staged);
+        hr = createTexture(device, type, width, height, depth, created->GetLevelCount(), 0, format, D3DPOOL_SYSTEMMEM,
+                           staged);
     if (FAILED(hr))
         return hr;
     IDirect3DBaseTexture9* target = staging ? staged.get() : created.get();
@@ -224,7 +227,8 @@ HRESULT CreateTextureFromImageMemory(IDirect3DDevice9* device, const void* data,
             hr = loadLevel(target, type, f, level, *record, arguments);
             if (FAILED(hr))
                 return hr;
-            if (++level == file_levels)
+            // A face whose chain is shorter than the head's ends where it ends.
+            if (++level == file_levels || record->nextLevel == nullptr)
                 break;
             record = record->nextLevel;
         }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -124,6 +125,70 @@ TEST(FilterTexture, EveryCubeFaceIsFiltered)
         EXPECT_EQ(readSurfacePixels(next.get()), blitted(top.get(), next.get(), D3DX_FILTER_TRIANGLE | D3DX_FILTER_MIRROR))
             << "face " << face;
     }
+}
+
+TEST(FilterTexture, GammaFlagsGoTogetherOrNotAtAll)
+{
+    ComRef<IDirect3DDevice9> device = makeTestDevice();
+    auto filtered = [&](DWORD filter) {
+        ComRef<IDirect3DTexture9> texture;
+        EXPECT_EQ(device->CreateTexture(8, 8, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture.put(), nullptr), S_OK);
+        fill(level(texture.get(), 0).get(), 3);
+        EXPECT_EQ(D3DXFilterTexture(texture.get(), nullptr, 0, filter), S_OK);
+        return std::make_pair(readSurfacePixels(level(texture.get(), 1).get()),
+                              blitted(level(texture.get(), 0).get(), level(texture.get(), 1).get(),
+                                      D3DX_FILTER_TRIANGLE | D3DX_FILTER_SRGB));
+    };
+    const auto plain = filtered(D3DX_FILTER_TRIANGLE);
+    // The source's flag alone is dropped: the same as no flag.
+    EXPECT_EQ(filtered(D3DX_FILTER_TRIANGLE | D3DX_FILTER_SRGB_IN).first, plain.first);
+    // The destination's flag brings the source's with it.
+    const auto out = filtered(D3DX_FILTER_TRIANGLE | D3DX_FILTER_SRGB_OUT);
+    EXPECT_EQ(out.first, out.second);
+    EXPECT_NE(out.first, plain.first);
+}
+
+TEST(FilterTexture, VolumesHalveInThreeDimensionsAndStaticVideoVolumesAreRefused)
+{
+    ComRef<IDirect3DDevice9> device = makeTestDevice();
+    ComRef<IDirect3DVolumeTexture9> volume;
+    ASSERT_EQ(device->CreateVolumeTexture(4, 4, 4, 0, 0, D3DFMT_A32B32G32R32F, D3DPOOL_MANAGED, volume.put(), nullptr),
+              S_OK);
+    ComRef<IDirect3DVolume9> top, next;
+    ASSERT_EQ(volume->GetVolumeLevel(0, top.put()), S_OK);
+    ASSERT_EQ(volume->GetVolumeLevel(1, next.put()), S_OK);
+    D3DLOCKED_BOX locked{};
+    ASSERT_EQ(top->LockBox(&locked, nullptr, 0), S_OK);
+    std::vector<float> values(4 * 4 * 4 * 4);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<float>((i * 37) % 101) / 100.0f;
+    for (UINT z = 0; z < 4; ++z)
+        for (UINT y = 0; y < 4; ++y)
+            std::memcpy(static_cast<BYTE*>(locked.pBits) + z * locked.SlicePitch + y * locked.RowPitch,
+                        &values[(z * 4 + y) * 16], 64);
+    top->UnlockBox();
+    ASSERT_EQ(D3DXFilterTexture(volume.get(), nullptr, 0, D3DX_DEFAULT), S_OK);
+    ASSERT_EQ(next->LockBox(&locked, nullptr, D3DLOCK_READONLY), S_OK);
+    for (UINT z = 0; z < 2; ++z)
+        for (UINT y = 0; y < 2; ++y)
+            for (UINT x = 0; x < 2; ++x)
+                for (UINT c = 0; c < 4; ++c) {
+                    auto at = [&](UINT px, UINT py, UINT pz) { return values[((pz * 4 + py) * 4 + px) * 4 + c]; };
+                    // Rows (2y, 2z), (2y, 2z+1), (2y+1, 2z), (2y+1, 2z+1), two columns each.
+                    float sum = at(2 * x, 2 * y, 2 * z) + at(2 * x + 1, 2 * y, 2 * z);
+                    sum = (sum + at(2 * x, 2 * y, 2 * z + 1)) + at(2 * x + 1, 2 * y, 2 * z + 1);
+                    sum = (sum + at(2 * x, 2 * y + 1, 2 * z)) + at(2 * x + 1, 2 * y + 1, 2 * z);
+                    sum = (sum + at(2 * x, 2 * y + 1, 2 * z + 1)) + at(2 * x + 1, 2 * y + 1, 2 * z + 1);
+                    const float* stored = reinterpret_cast<const float*>(static_cast<const BYTE*>(locked.pBits) +
+                                                                         z * locked.SlicePitch + y * locked.RowPitch) +
+                                          x * 4 + c;
+                    EXPECT_EQ(*stored, sum * 0.125f) << x << "," << y << "," << z << " channel " << c;
+                }
+    next->UnlockBox();
+
+    ComRef<IDirect3DVolumeTexture9> video;
+    ASSERT_EQ(device->CreateVolumeTexture(4, 4, 4, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, video.put(), nullptr), S_OK);
+    EXPECT_EQ(D3DXFilterTexture(video.get(), nullptr, 0, D3DX_DEFAULT), D3DERR_INVALIDCALL);
 }
 
 } // namespace

@@ -14,7 +14,6 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
-#include <cstring>
 #include <emmintrin.h>
 
 #include <jpeglib.h>

@@ -138,26 +138,76 @@ std::vector<std::uint8_t> libraryRgb(const std::vector<std::uint8_t>& file, int*
     return rgb;
 }
 
+// A colour JPEG written with the given luma sampling, progressive or not,
+// with or without restart markers.
+std::vector<std::uint8_t> colourJpeg(int width, int height, int h_sampling, int v_sampling, bool progressive,
+                                     unsigned restart_rows)
+{
+    const std::vector<std::uint8_t> samples = gradient(width, height, 3);
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 80, TRUE);
+    info.comp_info[0].h_samp_factor = h_sampling;
+    info.comp_info[0].v_samp_factor = v_sampling;
+    info.restart_in_rows = static_cast<int>(restart_rows);
+    if (progressive)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        const JSAMPROW row = const_cast<JSAMPROW>(&samples[static_cast<std::size_t>(info.next_scanline) * width * 3]);
+        jpeg_write_scanlines(&info, const_cast<JSAMPARRAY>(&row), 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<std::uint8_t> file(buffer, buffer + size);
+    std::free(buffer);
+    return file;
+}
+
 TEST(JpegReader, ColourIsExactlyTheLibrarysRgbRepacked)
 {
-    // An odd size, so partial blocks and chroma rows at the edges count.
-    const std::vector<std::uint8_t> samples = gradient(37, 23, 3);
-    const std::vector<std::uint8_t> file = writeJpeg(37, 23, 3, samples.data(), 75);
-    int width = 0, height = 0;
-    const std::vector<std::uint8_t> rgb = libraryRgb(file, &width, &height);
-    DecodedImage image;
-    image.decodePixels = TRUE;
-    ASSERT_EQ(ReadJpeg(image, file.data(), static_cast<UINT>(file.size())), S_OK);
-    ASSERT_EQ(image.width, 37u);
-    const auto* pixels = static_cast<const std::uint8_t*>(image.pixels);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const std::uint8_t* p = pixels + static_cast<std::size_t>(y) * image.rowPitch + 4 * x;
-            const std::uint8_t* q = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-            ASSERT_EQ(p[0], q[2]) << x << "," << y;
-            ASSERT_EQ(p[1], q[1]) << x << "," << y;
-            ASSERT_EQ(p[2], q[0]) << x << "," << y;
-            ASSERT_EQ(p[3], 0) << x << "," << y;
+    // Odd sizes, so partial blocks and chroma rows at the edges count; each
+    // sampling and coding takes another path through the library.
+    struct Case {
+        const char* what;
+        int h, v;
+        bool progressive;
+        unsigned restart_rows;
+    };
+    const Case cases[] = {
+        {"4:2:0", 2, 2, false, 0},       {"4:2:2", 2, 1, false, 0}, {"4:4:4", 1, 1, false, 0},
+        {"4:2:0 progressive", 2, 2, true, 0}, {"4:2:2 with restarts", 2, 1, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::uint8_t> file = colourJpeg(37, 23, c.h, c.v, c.progressive, c.restart_rows);
+        int width = 0, height = 0;
+        const std::vector<std::uint8_t> rgb = libraryRgb(file, &width, &height);
+        DecodedImage image;
+        image.decodePixels = TRUE;
+        ASSERT_EQ(ReadJpeg(image, file.data(), static_cast<UINT>(file.size())), S_OK);
+        ASSERT_EQ(image.width, 37u);
+        ASSERT_EQ(image.height, 23u);
+        const auto* pixels = static_cast<const std::uint8_t*>(image.pixels);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t* p = pixels + static_cast<std::size_t>(y) * image.rowPitch + 4 * x;
+                const std::uint8_t* q = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+                ASSERT_EQ(p[0], q[2]) << x << "," << y;
+                ASSERT_EQ(p[1], q[1]) << x << "," << y;
+                ASSERT_EQ(p[2], q[0]) << x << "," << y;
+                ASSERT_EQ(p[3], 0) << x << "," << y;
+            }
         }
     }
 }

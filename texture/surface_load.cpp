@@ -101,7 +101,13 @@ HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface9* pDestSurface, const PALETTE
         return hr;
     const D3DBOX box = {static_cast<UINT>(pSrcRect->left), static_cast<UINT>(pSrcRect->top),
                         static_cast<UINT>(pSrcRect->right), static_cast<UINT>(pSrcRect->bottom), 0, 1};
-    return blitFromMemory(destination, pSrcMemory, SrcFormat, SrcPitch, 0, box, pSrcPalette, ColorKey, Filter);
+    const HRESULT blitted =
+        blitFromMemory(destination, pSrcMemory, SrcFormat, SrcPitch, 0, box, pSrcPalette, ColorKey, Filter);
+    // A failed write must not carry a copy's untouched contents over the
+    // surface's own.
+    if (FAILED(blitted))
+        lock.Abandon();
+    return blitted;
 }
 
 HRESULT D3DXLoadVolumeFromMemory(IDirect3DVolume9* pDestVolume, const PALETTEENTRY* pDestPalette,

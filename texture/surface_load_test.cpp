@@ -112,6 +112,28 @@ TEST(SurfaceLoad, DefaultPoolLevelsAreWrittenThroughACopy)
     EXPECT_EQ(readSurfacePixels(target.get()), pixels);
 }
 
+TEST(SurfaceLoad, AFailedLoadThroughACopyLeavesTheSurfaceAlone)
+{
+    ComRef<IDirect3DDevice9> device = makeTestDevice();
+    ComRef<IDirect3DTexture9> texture = makeTexture(device.get(), 4, 4, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT);
+    ComRef<IDirect3DSurface9> surface = levelOf(texture.get());
+    const std::vector<std::uint32_t> before(16, 0xFF336699u);
+    ASSERT_EQ(loadPixels(surface.get(), before, 4, 4), S_OK);
+    // A refused filter word, and a source format without a codec.
+    EXPECT_EQ(loadPixels(surface.get(), before, 4, 4, nullptr, 6), D3DERR_INVALIDCALL);
+    const RECT from = {0, 0, 4, 4};
+    EXPECT_EQ(D3DXLoadSurfaceFromMemory(surface.get(), nullptr, nullptr, before.data(), D3DFMT_UYVY, 16, nullptr, &from,
+                                        D3DX_FILTER_NONE, 0),
+              E_FAIL);
+
+    ComRef<IDirect3DTexture9> readable = makeTexture(device.get(), 4, 4, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM);
+    ComRef<IDirect3DSurface9> target = levelOf(readable.get());
+    ASSERT_EQ(D3DXLoadSurfaceFromSurface(target.get(), nullptr, nullptr, surface.get(), nullptr, nullptr,
+                                         D3DX_FILTER_NONE, 0),
+              S_OK);
+    EXPECT_EQ(readSurfacePixels(target.get()), before);
+}
+
 // [SECTION] Lock helpers
 
 TEST(SurfaceLock, PartialLocksAlignToBlocksAndPairs)
@@ -152,6 +174,38 @@ TEST(SurfaceLock, PartialLocksAlignToBlocksAndPairs)
         EXPECT_TRUE(region.dither);
         EXPECT_FALSE(region.srgb);
     }
+}
+
+TEST(VolumeLock, PartialBoxesStartAtTheirCorner)
+{
+    ComRef<IDirect3DDevice9> device = makeTestDevice();
+    ComRef<IDirect3DVolumeTexture9> texture;
+    ASSERT_EQ(device->CreateVolumeTexture(8, 8, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, texture.put(), nullptr),
+              S_OK);
+    ComRef<IDirect3DVolume9> volume;
+    ASSERT_EQ(texture->GetVolumeLevel(0, volume.put()), S_OK);
+    D3DLOCKED_BOX whole{};
+    ASSERT_EQ(volume->LockBox(&whole, nullptr, D3DLOCK_READONLY), S_OK);
+    BYTE* start = static_cast<BYTE*>(whole.pBits);
+    volume->UnlockBox();
+
+    VolumeLock lock;
+    ImageRegion region;
+    const D3DBOX box = {1, 2, 3, 4, 1, 3};
+    ASSERT_EQ(lock.Lock(region, volume.get(), nullptr, &box, 0, 0), S_OK);
+    EXPECT_EQ(static_cast<BYTE*>(region.pixels), start + 1 * whole.SlicePitch + 2 * whole.RowPitch + 1 * 4);
+    EXPECT_EQ(region.region.Left, 0u);
+    EXPECT_EQ(region.region.Right, 2u);
+    EXPECT_EQ(region.region.Top, 0u);
+    EXPECT_EQ(region.region.Bottom, 2u);
+    EXPECT_EQ(region.region.Front, 0u);
+    EXPECT_EQ(region.region.Back, 2u);
+    EXPECT_EQ(region.extent.Back, 4u);
+    EXPECT_EQ(region.slicePitch, static_cast<UINT>(whole.SlicePitch));
+
+    const D3DBOX deep = {0, 0, 8, 8, 2, 5};
+    VolumeLock refused;
+    EXPECT_EQ(refused.Lock(region, volume.get(), nullptr, &deep, 0, 0), D3DERR_INVALIDCALL);
 }
 
 TEST(SurfaceLock, RectanglesOutsideTheSurfaceAreRefused)
@@ -269,6 +323,26 @@ TEST(SurfaceLoad, DeviceShortcutCopiesBetweenDefaultPoolSurfaces)
                   S_OK);
         EXPECT_EQ(readSurfacePixels(check.get()), pixels);
     }
+}
+
+TEST(SurfaceLoad, AColourKeyKeepsTheDeviceShortcutAway)
+{
+    // The device would copy the keyed pixel as it is; the blitter keys it.
+    ComRef<IDirect3DDevice9> device = makeTestDevice();
+    ComRef<IDirect3DTexture9> memory = makeTexture(device.get(), 2, 2, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM);
+    ComRef<IDirect3DTexture9> video = makeTexture(device.get(), 2, 2, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT);
+    ComRef<IDirect3DSurface9> source = levelOf(memory.get()), destination = levelOf(video.get());
+    const std::vector<std::uint32_t> pixels = {0xFF112233u, 0xFF445566u, 0xFF778899u, 0xFF112233u};
+    ASSERT_EQ(loadPixels(source.get(), pixels, 2, 2), S_OK);
+    ASSERT_EQ(D3DXLoadSurfaceFromSurface(destination.get(), nullptr, nullptr, source.get(), nullptr, nullptr,
+                                         D3DX_FILTER_NONE, 0xFF112233u),
+              S_OK);
+    ComRef<IDirect3DTexture9> back = makeTexture(device.get(), 2, 2, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM);
+    ComRef<IDirect3DSurface9> check = levelOf(back.get());
+    ASSERT_EQ(D3DXLoadSurfaceFromSurface(check.get(), nullptr, nullptr, destination.get(), nullptr, nullptr,
+                                         D3DX_FILTER_NONE, 0),
+              S_OK);
+    EXPECT_EQ(readSurfacePixels(check.get()), (std::vector<std::uint32_t>{0u, 0xFF445566u, 0xFF778899u, 0u}));
 }
 
 // [SECTION] Files and volumes

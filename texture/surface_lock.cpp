@@ -187,6 +187,12 @@ HRESULT SurfaceLock::readIntoCopy(IDirect3DSurface9* surface, const D3DSURFACE_D
     return hr;
 }
 
+void SurfaceLock::Abandon()
+{
+    flags_ |= LOCK_READ_ONLY;
+    Unlock();
+}
+
 HRESULT SurfaceLock::Unlock()
 {
     if (surface_ == nullptr)

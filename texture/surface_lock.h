@@ -26,6 +26,9 @@ public:
                  D3DCOLOR color_key, DWORD flags);
     // Unlocks, writing a copy back unless locked read-only. Always S_OK.
     HRESULT Unlock();
+    // Unlocks without writing a copy back: for a write that failed, whose
+    // copy may hold nothing of the surface's old contents.
+    void Abandon();
 
 private:
     // Brings the surface's contents into copy_ (level: the copy's level).
