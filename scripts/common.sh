@@ -45,6 +45,9 @@ quillon_build() {
   shift
   local launcher=()
   command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # Paths relative to the checkout, so that another clone of the same
+  # sources finds the same cache entries.
+  export CCACHE_BASEDIR="$QUILLON_ROOT" CCACHE_NOHASHDIR=true
   if [ ! -f "$dir/CMakeCache.txt" ]; then
     cmake -S "$QUILLON_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@"
   else
