@@ -2,6 +2,7 @@
 
 #include "app/frame_capture.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -180,9 +181,9 @@ void CQuillonView::InitScene()
     std::fseek(file, 0, SEEK_END);
     const long length = std::ftell(file);
     std::fseek(file, 0, SEEK_SET);
-    // An unreadable or empty file leaves the texture null: the diamonds
-    // are drawn untextured.
-    if (length > 0) {
+    // An unreadable, empty or oversized file leaves the texture null: the
+    // diamonds are drawn untextured.
+    if (length > 0 && static_cast<unsigned long>(length) <= UINT_MAX) {
         void* bytes = std::malloc(static_cast<std::size_t>(length));
         if (bytes != nullptr) {
             if (std::fread(bytes, static_cast<std::size_t>(length), 1, file) == 1 && m_pDevice != nullptr)
