@@ -682,8 +682,9 @@ void Device::bindTargets()
 HRESULT Device::SetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9* pRenderTarget)
 {
     Surface* surface = asSurface(pRenderTarget);
-    if (RenderTargetIndex != 0 || surface == nullptr || !(surface->rules.usage & D3DUSAGE_RENDERTARGET)) {
-        d3d9Message("SetRenderTarget needs a render-target surface in slot 0");
+    if (RenderTargetIndex != 0 || surface == nullptr || !(surface->rules.usage & D3DUSAGE_RENDERTARGET) ||
+        surface->device() != this) {
+        d3d9Message("SetRenderTarget needs a render-target surface of this device in slot 0");
         return D3DERR_INVALIDCALL;
     }
     if (surface != back_buffer_.get())
@@ -711,8 +712,10 @@ HRESULT Device::SetDepthStencilSurface(IDirect3DSurface9* pNewZStencil)
     Surface* surface = nullptr;
     if (pNewZStencil != nullptr) {
         surface = asSurface(pNewZStencil);
-        if (surface == nullptr || !(surface->rules.usage & D3DUSAGE_DEPTHSTENCIL))
+        if (surface == nullptr || !(surface->rules.usage & D3DUSAGE_DEPTHSTENCIL) || surface->device() != this) {
+            d3d9Message("SetDepthStencilSurface needs a depth-stencil surface of this device");
             return D3DERR_INVALIDCALL;
+        }
         if (surface != auto_depth_.get())
             surface->AddRef();
     }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <cstring>
 #include <vector>
 
@@ -188,6 +190,45 @@ TEST_F(HeadlessDevice, ScenesPairUpAndDrawsNeedOne)
     EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, nullptr, 16), D3DERR_INVALIDCALL);
     EXPECT_EQ(device->EndScene(), S_OK);
     EXPECT_EQ(device->EndScene(), D3DERR_INVALIDCALL);
+}
+
+TEST_F(HeadlessDevice, TargetsComeFromThisDevice)
+{
+    Ref<IDirect3DSurface9> target, depth;
+    ASSERT_EQ(device->CreateRenderTarget(16, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, target.out(), nullptr),
+              S_OK);
+    ASSERT_EQ(device->CreateDepthStencilSurface(16, 8, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, FALSE, depth.out(), nullptr),
+              S_OK);
+    ASSERT_EQ(device->SetRenderTarget(0, target.p), S_OK);
+    ASSERT_EQ(device->SetDepthStencilSurface(depth.p), S_OK);
+    Ref<IDirect3DSurface9> current;
+    ASSERT_EQ(device->GetRenderTarget(0, current.out()), S_OK);
+    EXPECT_EQ(current.p, target.p);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0), S_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(target->LockRect(&locked, nullptr, D3DLOCK_READONLY), S_OK);
+    EXPECT_EQ(static_cast<const std::uint32_t*>(locked.pBits)[0], 0xFF102030u);
+    target->UnlockRect();
+
+    // Another device's surfaces are refused and change nothing.
+    Ref<IDirect3DDevice9> other;
+    D3DPRESENT_PARAMETERS p = sceneParameters(nullptr, 16, 8);
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, other.out()), S_OK);
+    Ref<IDirect3DSurface9> foreign_target, foreign_depth;
+    ASSERT_EQ(other->CreateRenderTarget(16, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, foreign_target.out(),
+                                        nullptr),
+              S_OK);
+    ASSERT_EQ(other->CreateDepthStencilSurface(16, 8, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, FALSE, foreign_depth.out(),
+                                               nullptr),
+              S_OK);
+    EXPECT_EQ(device->SetRenderTarget(0, foreign_target.p), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->SetDepthStencilSurface(foreign_depth.p), D3DERR_INVALIDCALL);
+    Ref<IDirect3DSurface9> still;
+    ASSERT_EQ(device->GetRenderTarget(0, still.out()), S_OK);
+    EXPECT_EQ(still.p, target.p);
+    Ref<IDirect3DSurface9> still_depth;
+    ASSERT_EQ(device->GetDepthStencilSurface(still_depth.out()), S_OK);
+    EXPECT_EQ(still_depth.p, depth.p);
 }
 
 TEST_F(HeadlessDevice, LostDeviceAndFrameCount)
