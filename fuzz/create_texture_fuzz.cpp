@@ -1,0 +1,45 @@
+// Any bytes through texture creation, as the application calls it: decoding,
+// sizing, format choice, loading level 0 and the mip chain must succeed or
+// fail cleanly.
+#include "platform/win32/com_ref.h"
+#include "texture/create_texture.h"
+#include "texture/image_info.h"
+
+#include <cstdint>
+
+namespace {
+
+IDirect3DDevice9* device()
+{
+    static IDirect3DDevice9* const made = [] {
+        ComRef<IDirect3D9> d3d(Direct3DCreate9(D3D_SDK_VERSION));
+        D3DPRESENT_PARAMETERS p{};
+        p.BackBufferWidth = 4;
+        p.BackBufferHeight = 4;
+        p.BackBufferFormat = D3DFMT_A8R8G8B8;
+        p.BackBufferCount = 1;
+        p.SwapEffect = D3DSWAPEFFECT_COPY;
+        p.Windowed = TRUE;
+        IDirect3DDevice9* out = nullptr;
+        if (d3d)
+            d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &out);
+        return out;
+    }();
+    return made;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > UINT32_MAX || device() == nullptr)
+        return 0;
+    // Skip pictures that would only measure the allocator.
+    D3DXIMAGE_INFO info;
+    if (FAILED(D3DXGetImageInfoFromFileInMemory(data, static_cast<UINT>(size), &info)) ||
+        static_cast<std::uint64_t>(info.Width) * info.Height > (1u << 20))
+        return 0;
+    ComRef<IDirect3DTexture9> texture;
+    D3DXCreateTextureFromFileInMemory(device(), data, static_cast<UINT>(size), texture.put());
+    return 0;
+}
