@@ -23,6 +23,12 @@ PixelCodec* NewFloatCodec(const ImageRegion& region);
 
 namespace codec_detail {
 
+// Whether the whole-row loops of 512-bit vectors may run: the processor and
+// the system both support AVX-512 F and BW. Decided once per process; a test
+// can switch the loops off to check the narrower ones.
+bool WideVectors();
+void SetWideVectorsForTesting(bool allowed);
+
 // Little-endian pixels of 1 to 8 bytes (the host is little-endian).
 template <typename Word, unsigned kBytes>
 inline Word loadPixel(const BYTE* p)
@@ -172,7 +178,17 @@ inline const char* prefetchAddress(const void* p)
 // and, where four pixels can be done at once,
 //   static void decode4(const BYTE* pixels, D3DXCOLOR* out);
 //   static void encode4(BYTE* pixels, const D3DXCOLOR* in, const RowOffsets4& offsets);
+// and, where whole rows can go through 512-bit vectors (when WideVectors()),
+//   static UINT decodeWide(const BYTE* pixels, D3DXCOLOR* out, UINT n);
+//   static UINT encodeWide(BYTE* pixels, const D3DXCOLOR* in, UINT n, const float offsets[4]);
+// which do a multiple of four pixels from the row's start and return how many.
 // Only the palette layouts look at the codec.
+template <typename Layout>
+concept WholeRowsWide = requires(const BYTE* in, BYTE* out, D3DXCOLOR* colors, UINT n, const float* offsets) {
+    Layout::decodeWide(in, colors, n);
+    Layout::encodeWide(out, colors, n, offsets);
+};
+
 template <typename Layout>
 concept FourAtATime = requires(const BYTE* in, BYTE* out, D3DXCOLOR* colors, const RowOffsets4& offsets) {
     Layout::decode4(in, colors);
@@ -189,6 +205,10 @@ public:
         const BYTE* src = pixelRow(y, z);
         const UINT n = width;
         UINT x = 0;
+        if constexpr (WholeRowsWide<Layout>) {
+            if (WideVectors())
+                x = Layout::decodeWide(src, row, n);
+        }
         if constexpr (FourAtATime<Layout>) {
             // Sixteen lines ahead of the one being read, a line at a time:
             // the hardware alone does not keep up with a loop this short.
@@ -219,6 +239,10 @@ public:
         UINT x = 0;
         // Four pixels per step, one per offset, so the offsets are constants
         // of the unrolled body and the loop can be vectorised across pixels.
+        if constexpr (WholeRowsWide<Layout>) {
+            if (WideVectors())
+                x = Layout::encodeWide(dst, row, n, d);
+        }
         if constexpr (FourAtATime<Layout>) {
             const RowOffsets4 offsets4(d);
             constexpr UINT kLinePixels = 64 / Layout::kBytes;

@@ -2,6 +2,9 @@
 // truncate(c * (2^n - 1) + d) on the way in and q / (2^n - 1) on the way out.
 #include "pixel/codec_families.h"
 
+#include <array>
+#include <immintrin.h>
+
 using namespace codec_detail;
 
 namespace {
@@ -60,6 +63,81 @@ struct Bytes8888 : Packed {
             words = _mm_and_si128(words, _mm_set1_epi32(0x00FFFFFF));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), words);
     }
+
+// GCC 12 reports the intrinsics' own placeholder operands as uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+    // Four pixels per 512-bit vector: the four pixels' bytes are copied to
+    // every 128-bit lane and each lane picks one pixel's bytes, in row order,
+    // into its four 32-bit fields; then the same conversion and product as
+    // above.
+    __attribute__((target("avx512f,avx512bw"))) static UINT decodeWide(const BYTE* pixels, D3DXCOLOR* out, UINT n)
+    {
+        const __m512 scale = _mm512_set1_ps(1.0f / 255.0f);
+        // Byte indexes per lane (-1 gives 0): red, green, blue, alpha of pixel k.
+        auto pick = [](int k) {
+            const int r = kRedInLowByte ? 0 : 2, b = kRedInLowByte ? 2 : 0;
+            return _mm_setr_epi8(static_cast<char>(4 * k + r), -1, -1, -1, static_cast<char>(4 * k + 1), -1, -1, -1,
+                                 static_cast<char>(4 * k + b), -1, -1, -1, static_cast<char>(4 * k + 3), -1, -1, -1);
+        };
+        const __m512i order = _mm512_inserti32x4(
+            _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(pick(0)), pick(1), 1), pick(2), 2), pick(3),
+            3);
+        // An absent alpha reads as 255 / 255, which is exactly 1.
+        const __m512i opaque = _mm512_set4_epi32(kAlpha ? 0 : 255, 0, 0, 0);
+        UINT x = 0;
+        for (; x + 16 <= n; x += 16) {
+            const BYTE* line = pixels + 4 * static_cast<std::size_t>(x);
+            _mm_prefetch(prefetchAddress(line), _MM_HINT_T0);
+            for (UINT i = 0; i < 16; i += 4) {
+                const __m512i four = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 4 * i)));
+                __m512i fields = _mm512_shuffle_epi8(four, order);
+                if constexpr (!kAlpha)
+                    fields = _mm512_or_si512(fields, opaque);
+                _mm512_storeu_ps(&out[x + i].r, _mm512_mul_ps(_mm512_cvtepi32_ps(fields), scale));
+            }
+        }
+        return x;
+    }
+
+    // The rounded or dithered offsets repeat every four pixels, one per
+    // group of four lanes; the truncating narrow keeps each lane's low byte,
+    // which is the field mask.
+    __attribute__((target("avx512f,avx512bw"))) static UINT encodeWide(BYTE* pixels, const D3DXCOLOR* in, UINT n,
+                                                                        const float offsets[4])
+    {
+        const __m512 scale = _mm512_set1_ps(255.0f);
+        const __m512 d = _mm512_setr_ps(offsets[0], offsets[0], offsets[0], offsets[0], offsets[1], offsets[1],
+                                        offsets[1], offsets[1], offsets[2], offsets[2], offsets[2], offsets[2],
+                                        offsets[3], offsets[3], offsets[3], offsets[3]);
+        // From r, g, b, a per pixel to the stored byte order; an unused top
+        // byte becomes 0 (index -1).
+        const int r = kRedInLowByte ? 0 : 2, b = kRedInLowByte ? 2 : 0;
+        auto place = [&](int k) {
+            // Stored byte j of pixel k comes from row channel: 0 r, 1 g, 2 b, 3 a.
+            char bytes[4];
+            bytes[r] = static_cast<char>(4 * k);
+            bytes[1] = static_cast<char>(4 * k + 1);
+            bytes[b] = static_cast<char>(4 * k + 2);
+            bytes[3] = kAlpha ? static_cast<char>(4 * k + 3) : static_cast<char>(-1);
+            return std::array<char, 4>{bytes[0], bytes[1], bytes[2], bytes[3]};
+        };
+        const auto p0 = place(0), p1 = place(1), p2 = place(2), p3 = place(3);
+        const __m128i order = _mm_setr_epi8(p0[0], p0[1], p0[2], p0[3], p1[0], p1[1], p1[2], p1[3], p2[0], p2[1],
+                                            p2[2], p2[3], p3[0], p3[1], p3[2], p3[3]);
+        UINT x = 0;
+        for (; x + 16 <= n; x += 16) {
+            BYTE* line = pixels + 4 * static_cast<std::size_t>(x);
+            _mm_prefetch(prefetchAddress(line), _MM_HINT_T0);
+            for (UINT i = 0; i < 16; i += 4) {
+                const __m512 t = _mm512_add_ps(_mm512_mul_ps(_mm512_loadu_ps(&in[x + i].r), scale), d);
+                const __m128i channels = _mm512_cvtepi32_epi8(_mm512_cvttps_epi32(t));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 4 * i), _mm_shuffle_epi8(channels, order));
+            }
+        }
+        return x;
+    }
+#pragma GCC diagnostic pop
 
 private:
     static __m128i swapLowAndThirdBytes(__m128i words)

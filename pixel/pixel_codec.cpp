@@ -4,6 +4,7 @@
 #include "math/inv_sqrt_table.h"
 #include "pixel/codec_families.h"
 
+#include <atomic>
 #include <cassert>
 
 namespace {
@@ -281,6 +282,41 @@ void DecodeGammaRow(const PixelCodec& codec, D3DXCOLOR* row)
         }
     }
 }
+
+// [SECTION] Vector width
+
+namespace codec_detail {
+
+namespace {
+
+bool detectWideVectors()
+{
+    // The library's own processor checks also ask the system whether it
+    // saves the wide registers.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+}
+
+std::atomic<int> g_wideVectors{-1};  // -1 until decided
+
+} // namespace
+
+bool WideVectors()
+{
+    int state = g_wideVectors.load(std::memory_order_relaxed);
+    if (state < 0) {
+        state = detectWideVectors() ? 1 : 0;
+        g_wideVectors.store(state, std::memory_order_relaxed);
+    }
+    return state == 1;
+}
+
+void SetWideVectorsForTesting(bool allowed)
+{
+    g_wideVectors.store(allowed && detectWideVectors() ? 1 : 0, std::memory_order_relaxed);
+}
+
+} // namespace codec_detail
 
 // [SECTION] Factory
 

@@ -1,6 +1,7 @@
 #include "pixel/pixel_codec.h"
 
 #include "math/heap.h"
+#include "pixel/codec_families.h"
 #include "pixel/format_table.h"
 #include "testing/test_image.h"
 
@@ -197,8 +198,22 @@ std::vector<std::uint64_t> storedValues(UINT bytes)
 
 // [SECTION] Round trips
 
-TEST(PixelCodecLayouts, EveryStoredValueDecodesAndEncodesLikeTheReference)
+// The row loops run with the widest vectors the processor has, and again
+// with them switched off, so that every loop is checked on this machine.
+class VectorWidth {
+public:
+    explicit VectorWidth(bool wide) { codec_detail::SetWideVectorsForTesting(wide); }
+    ~VectorWidth() { codec_detail::SetWideVectorsForTesting(true); }
+};
+
+class PixelCodecRows : public testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(VectorWidths, PixelCodecRows, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Widest" : "Narrower"; });
+
+TEST_P(PixelCodecRows, EveryStoredValueDecodesAndEncodesLikeTheReference)
 {
+    const VectorWidth width(GetParam());
     for (const RefLayout& layout : referenceLayouts()) {
         SCOPED_TRACE(testing::Message() << "format " << layout.format);
         const std::vector<std::uint64_t> values = storedValues(layout.bytes);
@@ -248,8 +263,9 @@ TEST(PixelCodecLayouts, EveryStoredValueDecodesAndEncodesLikeTheReference)
     }
 }
 
-TEST(PixelCodecLayouts, DitheredEncodingMatchesTheReferenceAtEveryPosition)
+TEST_P(PixelCodecRows, DitheredEncodingMatchesTheReferenceAtEveryPosition)
 {
+    const VectorWidth width(GetParam());
     // 71 x 4 x 5 region: covers every row and column of the pattern, the
     // slice shift wrapping through the columns, and rows long enough for the
     // whole-line, four-pixel and single-pixel parts of the row loops.
@@ -298,11 +314,13 @@ TEST(PixelCodecLayouts, DitheredEncodingMatchesTheReferenceAtEveryPosition)
     }
 }
 
-TEST(PixelCodecLayouts, FourPixelsAtATimeMatchOneAtATimeOutOfRange)
+TEST_P(PixelCodecRows, FourPixelsAtATimeMatchOneAtATimeOutOfRange)
 {
-    // Rows of one pixel take the per-pixel path, rows of four the vector one;
-    // values far outside the class's range (which only direct callers can
-    // pass) must still truncate and mask alike.
+    const VectorWidth width(GetParam());
+    // Rows of one pixel take the per-pixel path, rows of twenty the vector
+    // ones (sixteen at a time, then four); values far outside the class's
+    // range (which only direct callers can pass) must still truncate and
+    // mask alike.
     const float kValues[] = {-0.0f, 1.0f, 1.5f, -1.5f, 2.0f, -3.75f, 255.9f, 1e6f, -1e6f, 2147483648.0f, 1e20f,
                              -1e20f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                              std::numeric_limits<float>::quiet_NaN(), 0.49f};
@@ -312,16 +330,17 @@ TEST(PixelCodecLayouts, FourPixelsAtATimeMatchOneAtATimeOutOfRange)
             continue;
         SCOPED_TRACE(testing::Message() << "format " << layout.format);
         for (int start = 0; start < kCount; ++start) {
-            D3DXCOLOR row[4];
-            for (int i = 0; i < 4; ++i) {
+            constexpr int kWidth = 20;
+            D3DXCOLOR row[kWidth];
+            for (int i = 0; i < kWidth; ++i) {
                 auto v = [&](int k) { return kValues[(start + 5 * i + 3 * k) % kCount]; };
                 row[i] = D3DXCOLOR(v(0), v(1), v(2), v(3));
             }
-            TestImage four = makeImage(layout.format, layout.bytes, 4);
+            TestImage four = makeImage(layout.format, layout.bytes, kWidth);
             PixelCodecPtr wide = makeCodec(four.region);
             ASSERT_TRUE(wide);
             wide->EncodeRow(0, 0, row);
-            for (int i = 0; i < 4; ++i) {
+            for (int i = 0; i < kWidth; ++i) {
                 TestImage one = makeImage(layout.format, layout.bytes, 1);
                 PixelCodecPtr narrow = makeCodec(one.region);
                 ASSERT_TRUE(narrow);
