@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <emmintrin.h>
+#include <immintrin.h>
 
 // Each returns a new codec when the format belongs to its family, else null
 // (also when the heap refuses).
@@ -170,6 +171,200 @@ inline const char* prefetchAddress(const void* p)
     return reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + 1024);
 }
 
+// One channel of a packed word: the row channel it feeds (0 r, 1 g, 2 b,
+// 3 a), its position and width, and whether it is two's complement.
+struct Field {
+    unsigned channel;
+    unsigned shift;
+    unsigned bits;
+    bool isSigned = false;
+};
+
+// [SECTION] Whole rows through 512-bit vectors
+//
+// Four pixels per vector, lane 4k + c holding channel c (r, g, b, a) of
+// pixel k, so a row is read and written in place, without transposing.
+// Each lane runs the scalar formula of its field: shifts and masks on the
+// integer, then the same conversion, product and sum, then the same
+// truncation.
+
+#define QUILLON_WIDE_VECTORS __attribute__((target("avx512f,avx512bw")))
+
+// One packed layout's per-lane constants; lanes of channels it does not
+// store have no field.
+struct WideFieldTable {
+    std::int32_t toTop[16];    // left shift that puts the field's top bit at bit 31
+    std::int32_t down[16];     // right shift that brings it back: 32 - bits
+    std::int32_t shift[16];    // the field's position
+    std::int32_t mask[16];     // its width, as a mask (0: no field)
+    std::int32_t lowest[16];   // the most negative code read, for signed fields
+    float decodeScale[16];     // 1 / M or 1 / S
+    float encodeScale[16];     // M or S
+    float fill[16];            // what a lane without a field reads as
+    std::uint16_t stored;      // lanes with a field
+    std::uint16_t signedLanes;
+};
+
+// fields: channel, shift, bits, signed, for up to four channels; fill: the
+// value of channels without one.
+template <std::size_t kCount>
+constexpr WideFieldTable makeWideFieldTable(const Field (&fields)[kCount], float colour_fill)
+{
+    WideFieldTable t{};
+    for (int lane = 0; lane < 16; ++lane) {
+        const unsigned channel = static_cast<unsigned>(lane % 4);
+        t.fill[lane] = channel == 3 ? 1.0f : colour_fill;
+        for (const Field& f : fields) {
+            if (f.channel != channel)
+                continue;
+            t.toTop[lane] = static_cast<std::int32_t>(32 - f.shift - f.bits);
+            t.down[lane] = static_cast<std::int32_t>(32 - f.bits);
+            t.shift[lane] = static_cast<std::int32_t>(f.shift);
+            t.mask[lane] = static_cast<std::int32_t>(fieldMask(f.bits));
+            t.lowest[lane] = f.isSigned ? -static_cast<std::int32_t>((1u << (f.bits - 1)) - 1u) : 0;
+            t.decodeScale[lane] = f.isSigned ? 1.0f / signedScale(f.bits) : 1.0f / unsignedScale(f.bits);
+            t.encodeScale[lane] = f.isSigned ? signedScale(f.bits) : unsignedScale(f.bits);
+            t.stored = static_cast<std::uint16_t>(t.stored | (1u << lane));
+            if (f.isSigned)
+                t.signedLanes = static_cast<std::uint16_t>(t.signedLanes | (1u << lane));
+        }
+    }
+    return t;
+}
+
+// The byte order that gives every lane of pixel k that pixel's whole word.
+template <unsigned kSize>
+QUILLON_WIDE_VECTORS inline __m512i wordsToLanesOrder()
+{
+    // Byte b of pixel k is byte kSize * k + b; -1 gives 0.
+    auto pick = [](int k) {
+        char b[16];
+        for (int d = 0; d < 4; ++d)
+            for (int i = 0; i < 4; ++i)
+                b[4 * d + i] = i < static_cast<int>(kSize) ? static_cast<char>(static_cast<int>(kSize) * k + i) : -1;
+        return _mm_setr_epi8(b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13],
+                             b[14], b[15]);
+    };
+    return _mm512_inserti32x4(
+        _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(pick(0)), pick(1), 1), pick(2), 2), pick(3), 3);
+}
+
+// Four pixels of kSize bytes; each lane gets its pixel's whole word.
+template <unsigned kSize>
+QUILLON_WIDE_VECTORS inline __m512i loadWordsToLanes(const BYTE* p, __m512i order)
+{
+    __m128i words;
+    if constexpr (kSize == 4) {
+        words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    } else if constexpr (kSize == 2) {
+        words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    } else {
+        std::int32_t bytes;
+        std::memcpy(&bytes, p, 4);
+        words = _mm_cvtsi32_si128(bytes);
+    }
+    return _mm512_shuffle_epi8(_mm512_broadcast_i32x4(words), order);
+}
+
+// Writes the four pixels whose words sit (as the OR of their lanes' bits)
+// in the lanes of each pixel.
+template <unsigned kSize>
+QUILLON_WIDE_VECTORS inline void storeLanesToWords(BYTE* p, __m512i fields)
+{
+    __m512i words = _mm512_or_si512(fields, _mm512_shuffle_epi32(fields, _MM_PERM_CDAB));
+    words = _mm512_or_si512(words, _mm512_shuffle_epi32(words, _MM_PERM_BADC));
+    // Word k to dword k, the rest zero.
+    const __m512i four = _mm512_maskz_compress_epi32(0x1111, words);
+    if constexpr (kSize == 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm512_castsi512_si128(four));
+    } else if constexpr (kSize == 2) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(_mm512_cvtepi32_epi16(four)));
+    } else {
+        const std::int32_t bytes = _mm_cvtsi128_si32(_mm512_cvtepi32_epi8(four));
+        std::memcpy(p, &bytes, 4);
+    }
+}
+
+// A table's lanes, loaded once per row rather than once per four pixels
+// (the rows written are floats, which the compiler must assume may alias
+// the table's).
+struct WideFieldVectors {
+    QUILLON_WIDE_VECTORS explicit WideFieldVectors(const WideFieldTable& t)
+        : toTop(_mm512_loadu_si512(t.toTop)),
+          down(_mm512_loadu_si512(t.down)),
+          shift(_mm512_loadu_si512(t.shift)),
+          mask(_mm512_loadu_si512(t.mask)),
+          lowest(_mm512_loadu_si512(t.lowest)),
+          decodeScale(_mm512_loadu_ps(t.decodeScale)),
+          encodeScale(_mm512_loadu_ps(t.encodeScale)),
+          fill(_mm512_loadu_ps(t.fill)),
+          stored(t.stored),
+          signedLanes(t.signedLanes)
+    {
+    }
+    __m512i toTop, down, shift, mask, lowest;
+    __m512 decodeScale, encodeScale, fill;
+    __mmask16 stored, signedLanes;
+};
+
+// Decodes four pixels' lanes of words.
+QUILLON_WIDE_VECTORS inline __m512 decodeLanes(__m512i words, const WideFieldVectors& t)
+{
+    const __m512i top = _mm512_sllv_epi32(words, t.toTop);
+    __m512i v = _mm512_mask_srav_epi32(_mm512_srlv_epi32(top, t.down), t.signedLanes, top, t.down);
+    v = _mm512_mask_max_epi32(v, t.signedLanes, v, t.lowest);
+    const __m512 f = _mm512_mul_ps(_mm512_cvtepi32_ps(v), t.decodeScale);
+    return _mm512_mask_mov_ps(t.fill, t.stored, f);
+}
+
+// Quantises four pixels' channel lanes: each lane's field, masked and in
+// place.
+QUILLON_WIDE_VECTORS inline __m512i encodeLanes(__m512 c, __m512 offsets, const WideFieldVectors& t)
+{
+    const __m512 scaled = _mm512_add_ps(_mm512_mul_ps(c, t.encodeScale), offsets);
+    const __m512i q = _mm512_and_si512(_mm512_cvttps_epi32(scaled), t.mask);
+    return _mm512_sllv_epi32(q, t.shift);
+}
+
+// The row's four offsets, each on its pixel's four lanes.
+QUILLON_WIDE_VECTORS inline __m512 wideOffsets(const float d[4])
+{
+    return _mm512_setr_ps(d[0], d[0], d[0], d[0], d[1], d[1], d[1], d[1], d[2], d[2], d[2], d[2], d[3], d[3], d[3],
+                          d[3]);
+}
+
+// Whole rows, sixteen pixels a step; the caller finishes the rest.
+template <unsigned kSize>
+QUILLON_WIDE_VECTORS UINT decodeRowWide(const BYTE* pixels, D3DXCOLOR* out, UINT n, const WideFieldTable& table)
+{
+    const WideFieldVectors t(table);
+    const __m512i order = wordsToLanesOrder<kSize>();
+    UINT x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const BYTE* line = pixels + static_cast<std::size_t>(x) * kSize;
+        _mm_prefetch(prefetchAddress(line), _MM_HINT_T0);
+        for (UINT i = 0; i < 16; i += 4)
+            _mm512_storeu_ps(&out[x + i].r, decodeLanes(loadWordsToLanes<kSize>(line + kSize * i, order), t));
+    }
+    return x;
+}
+
+template <unsigned kSize>
+QUILLON_WIDE_VECTORS UINT encodeRowWide(BYTE* pixels, const D3DXCOLOR* in, UINT n, const float offsets[4],
+                                        const WideFieldTable& table)
+{
+    const __m512 d = wideOffsets(offsets);
+    const WideFieldVectors t(table);
+    UINT x = 0;
+    for (; x + 16 <= n; x += 16) {
+        BYTE* line = pixels + static_cast<std::size_t>(x) * kSize;
+        _mm_prefetch(prefetchAddress(line), _MM_HINT_T0);
+        for (UINT i = 0; i < 16; i += 4)
+            storeLanesToWords<kSize>(line + kSize * i, encodeLanes(_mm512_loadu_ps(&in[x + i].r), d, t));
+    }
+    return x;
+}
+
 // A Layout provides:
 //   static constexpr unsigned kBytes;         bytes per pixel
 //   static constexpr ValueClass kClass;
@@ -268,14 +463,6 @@ public:
     }
 };
 
-// One channel of a packed word: the row channel it feeds (0 r, 1 g, 2 b,
-// 3 a), its position and width, and whether it is two's complement.
-struct Field {
-    unsigned channel;
-    unsigned shift;
-    unsigned bits;
-    bool isSigned = false;
-};
 
 template <Field F, typename Word>
 inline float decodeField(Word v)
@@ -343,7 +530,22 @@ struct PackedLayout {
         storeWords4<kSize>(pixels, v);
     }
 
+    static UINT decodeWide(const BYTE* pixels, D3DXCOLOR* out, UINT n)
+        requires(kSize == 1 || kSize == 2 || kSize == 4)
+    {
+        return decodeRowWide<kSize>(pixels, out, n, kWideTable);
+    }
+
+    static UINT encodeWide(BYTE* pixels, const D3DXCOLOR* in, UINT n, const float offsets[4])
+        requires(kSize == 1 || kSize == 2 || kSize == 4)
+    {
+        return encodeRowWide<kSize>(pixels, in, n, offsets, kWideTable);
+    }
+
 private:
+    static constexpr Field kFieldList[] = {kFields...};
+    static constexpr WideFieldTable kWideTable = makeWideFieldTable(kFieldList, kZeroColour ? 0.0f : 1.0f);
+
     template <Field F>
     static __m128 decodeField4(__m128i words)
     {

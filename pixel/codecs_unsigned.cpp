@@ -64,9 +64,6 @@ struct Bytes8888 : Packed {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), words);
     }
 
-// GCC 12 reports the intrinsics' own placeholder operands as uninitialised.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     // Four pixels per 512-bit vector: the four pixels' bytes are copied to
     // every 128-bit lane and each lane picks one pixel's bytes, in row order,
     // into its four 32-bit fields; then the same conversion and product as
@@ -137,7 +134,6 @@ struct Bytes8888 : Packed {
         }
         return x;
     }
-#pragma GCC diagnostic pop
 
 private:
     static __m128i swapLowAndThirdBytes(__m128i words)

@@ -209,11 +209,11 @@ public:
 class PixelCodecRows : public testing::TestWithParam<bool> {};
 
 INSTANTIATE_TEST_SUITE_P(VectorWidths, PixelCodecRows, testing::Values(true, false),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Widest" : "Narrower"; });
+                         [](const testing::TestParamInfo<bool>& param) { return param.param ? "Widest" : "Narrower"; });
 
 TEST_P(PixelCodecRows, EveryStoredValueDecodesAndEncodesLikeTheReference)
 {
-    const VectorWidth width(GetParam());
+    const VectorWidth vectors(GetParam());
     for (const RefLayout& layout : referenceLayouts()) {
         SCOPED_TRACE(testing::Message() << "format " << layout.format);
         const std::vector<std::uint64_t> values = storedValues(layout.bytes);
@@ -265,7 +265,7 @@ TEST_P(PixelCodecRows, EveryStoredValueDecodesAndEncodesLikeTheReference)
 
 TEST_P(PixelCodecRows, DitheredEncodingMatchesTheReferenceAtEveryPosition)
 {
-    const VectorWidth width(GetParam());
+    const VectorWidth vectors(GetParam());
     // 71 x 4 x 5 region: covers every row and column of the pattern, the
     // slice shift wrapping through the columns, and rows long enough for the
     // whole-line, four-pixel and single-pixel parts of the row loops.
@@ -316,7 +316,7 @@ TEST_P(PixelCodecRows, DitheredEncodingMatchesTheReferenceAtEveryPosition)
 
 TEST_P(PixelCodecRows, FourPixelsAtATimeMatchOneAtATimeOutOfRange)
 {
-    const VectorWidth width(GetParam());
+    const VectorWidth vectors(GetParam());
     // Rows of one pixel take the per-pixel path, rows of twenty the vector
     // ones (sixteen at a time, then four); values far outside the class's
     // range (which only direct callers can pass) must still truncate and
