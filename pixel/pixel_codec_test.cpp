@@ -1,5 +1,6 @@
 #include "pixel/pixel_codec.h"
 
+#include "math/half.h"
 #include "math/heap.h"
 #include "pixel/codec_families.h"
 #include "pixel/format_table.h"
@@ -351,6 +352,59 @@ TEST_P(PixelCodecRows, FourPixelsAtATimeMatchOneAtATimeOutOfRange)
                     << "pixel " << i << " of row " << start;
             }
         }
+    }
+}
+
+TEST_P(PixelCodecRows, HalvesConvertLikeTheHalfFunctions)
+{
+    const VectorWidth vectors(GetParam());
+    // Every half read back, and floats of every kind written: values between
+    // halves (ties included), tiny ones down to the subnormal corner, huge
+    // ones, infinities and NaNs, as the library's half converters treat them.
+    const UINT width = 65536 / 4;
+    TestImage halves = makeImage(D3DFMT_A16B16G16R16F, 8, width);
+    for (UINT i = 0; i < 65536; ++i) {
+        halves.bytes[2 * i] = static_cast<BYTE>(i);
+        halves.bytes[2 * i + 1] = static_cast<BYTE>(i >> 8);
+    }
+    PixelCodecPtr codec = makeCodec(halves.region);
+    ASSERT_TRUE(codec);
+    std::vector<D3DXCOLOR> row(width);
+    codec->DecodeRow(0, 0, row.data());
+    std::vector<D3DXFLOAT16> all(65536);
+    std::memcpy(all.data(), halves.bytes.data(), halves.bytes.size());
+    std::vector<float> expected(65536);
+    D3DXFloat16To32Array(expected.data(), all.data(), 65536);
+    ASSERT_EQ(std::memcmp(row.data(), expected.data(), expected.size() * sizeof(float)), 0);
+
+    std::vector<float> floats;
+    std::uint32_t state = 2463534242u;
+    for (int i = 0; i < 4 * 20000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        std::uint32_t bits = state;
+        if (i % 4 == 1)
+            bits = (bits & 0x807FFFFFu) | (static_cast<std::uint32_t>(90 + (state >> 24) % 40) << 23);  // near and below 2^-14
+        if (i % 8 == 2)
+            bits = (bits & 0xFFFFE000u) | 0x1000u;  // exactly halfway between halves
+        float f;
+        std::memcpy(&f, &bits, 4);
+        floats.push_back(f);
+    }
+    const UINT count = static_cast<UINT>(floats.size() / 4);
+    TestImage target = makeImage(D3DFMT_A16B16G16R16F, 8, count, 1, 1, 0xCD);
+    PixelCodecPtr encoder = makeCodec(target.region);
+    ASSERT_TRUE(encoder);
+    encoder->EncodeRow(0, 0, reinterpret_cast<const D3DXCOLOR*>(floats.data()));
+    std::vector<D3DXFLOAT16> reference(floats.size());
+    D3DXFloat32To16Array(reference.data(), floats.data(), static_cast<UINT>(floats.size()));
+    for (std::size_t i = 0; i < floats.size(); ++i) {
+        std::uint16_t stored;
+        std::memcpy(&stored, &target.bytes[2 * i], 2);
+        std::uint32_t bits;
+        std::memcpy(&bits, &floats[i], 4);
+        ASSERT_EQ(stored, reference[i].value) << std::hex << "float bits 0x" << bits;
     }
 }
 
