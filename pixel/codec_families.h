@@ -307,12 +307,17 @@ struct WideFieldVectors {
     __mmask16 stored, signedLanes;
 };
 
-// Decodes four pixels' lanes of words.
+// Decodes four pixels' lanes of words. Layouts without signed fields skip
+// the sign extension and the clamp (512-bit arithmetic has two ports only).
+template <bool kHasSigned>
 QUILLON_WIDE_VECTORS inline __m512 decodeLanes(__m512i words, const WideFieldVectors& t)
 {
     const __m512i top = _mm512_sllv_epi32(words, t.toTop);
-    __m512i v = _mm512_mask_srav_epi32(_mm512_srlv_epi32(top, t.down), t.signedLanes, top, t.down);
-    v = _mm512_mask_max_epi32(v, t.signedLanes, v, t.lowest);
+    __m512i v = _mm512_srlv_epi32(top, t.down);
+    if constexpr (kHasSigned) {
+        v = _mm512_mask_srav_epi32(v, t.signedLanes, top, t.down);
+        v = _mm512_mask_max_epi32(v, t.signedLanes, v, t.lowest);
+    }
     const __m512 f = _mm512_mul_ps(_mm512_cvtepi32_ps(v), t.decodeScale);
     return _mm512_mask_mov_ps(t.fill, t.stored, f);
 }
@@ -334,7 +339,7 @@ QUILLON_WIDE_VECTORS inline __m512 wideOffsets(const float d[4])
 }
 
 // Whole rows, sixteen pixels a step; the caller finishes the rest.
-template <unsigned kSize>
+template <unsigned kSize, bool kHasSigned>
 QUILLON_WIDE_VECTORS UINT decodeRowWide(const BYTE* pixels, D3DXCOLOR* out, UINT n, const WideFieldTable& table)
 {
     const WideFieldVectors t(table);
@@ -344,7 +349,7 @@ QUILLON_WIDE_VECTORS UINT decodeRowWide(const BYTE* pixels, D3DXCOLOR* out, UINT
         const BYTE* line = pixels + static_cast<std::size_t>(x) * kSize;
         _mm_prefetch(prefetchAddress(line), _MM_HINT_T0);
         for (UINT i = 0; i < 16; i += 4)
-            _mm512_storeu_ps(&out[x + i].r, decodeLanes(loadWordsToLanes<kSize>(line + kSize * i, order), t));
+            _mm512_storeu_ps(&out[x + i].r, decodeLanes<kHasSigned>(loadWordsToLanes<kSize>(line + kSize * i, order), t));
     }
     return x;
 }
@@ -533,7 +538,7 @@ struct PackedLayout {
     static UINT decodeWide(const BYTE* pixels, D3DXCOLOR* out, UINT n)
         requires(kSize == 1 || kSize == 2 || kSize == 4)
     {
-        return decodeRowWide<kSize>(pixels, out, n, kWideTable);
+        return decodeRowWide<kSize, kWideTable.signedLanes != 0>(pixels, out, n, kWideTable);
     }
 
     static UINT encodeWide(BYTE* pixels, const D3DXCOLOR* in, UINT n, const float offsets[4])
