@@ -116,6 +116,8 @@ HRESULT Blitter::CopySameFormat()
     if (src.byteAddressable) {
         src.srgb = false;
         dst.srgb = false;
+        if (src.rowBytes == 0)
+            return S_OK;  // empty rows: nothing to copy, and maybe no memory
         for (UINT z = 0; z < src.depth; ++z) {
             for (UINT y = 0; y < src.height; ++y) {
                 std::memcpy(dst.pixels + static_cast<std::size_t>(y) * dst.rowPitch +

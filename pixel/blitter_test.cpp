@@ -184,6 +184,27 @@ TEST(Blitter, SourceColourKeyIsAppliedEvenAtEqualSizes)
     EXPECT_EQ(pixel32(destination, 1, 0), 0xFF102030u);
 }
 
+TEST(Blitter, EmptyImagesWithoutMemoryCopyNothing)
+{
+    // No pixels, so no memory to point into, even where a region starts
+    // partway along a row of zero height.
+    auto empty = [](UINT width, UINT left) {
+        ImageRegion region{};
+        region.format = D3DFMT_A8R8G8B8;
+        region.rowPitch = width * 4;
+        region.extent = D3DBOX{0, 0, width, 0, 0, 1};
+        region.region = D3DBOX{left, 0, width, 0, 0, 1};
+        return region;
+    };
+    for (DWORD filter : {D3DX_FILTER_NONE, D3DX_FILTER_POINT, D3DX_FILTER_BOX}) {
+        ImageRegion source = empty(5, 3), destination = empty(5, 3);
+        Blitter blitter;
+        EXPECT_EQ(blitter.Blt(destination, source, filter), S_OK) << filter;
+        ImageRegion zero_source = empty(0, 0), zero_destination = empty(0, 0);
+        EXPECT_EQ(blitter.Blt(zero_destination, zero_source, filter), S_OK) << filter;
+    }
+}
+
 // [SECTION] No filter: clip or pad
 
 TEST(Blitter, NoFilterCutsAndPadsWithTransparentBlack)

@@ -111,9 +111,11 @@ PixelCodec::PixelCodec(const ImageRegion& region, UINT storage_bits, ValueClass 
     depth = regionBox.Back - regionBox.Front;
     rowBytes = bytesPerPixel * width;
     if (byteAddressable) {
-        pixels += static_cast<std::size_t>(bytesPerPixel) * regionBox.Left +
-                  static_cast<std::size_t>(rowPitch) * regionBox.Top +
-                  static_cast<std::size_t>(slicePitch) * regionBox.Front;
+        // An empty image may have no memory at all: nothing to point into.
+        if (pixels != nullptr)
+            pixels += static_cast<std::size_t>(bytesPerPixel) * regionBox.Left +
+                      static_cast<std::size_t>(rowPitch) * regionBox.Top +
+                      static_cast<std::size_t>(slicePitch) * regionBox.Front;
         regionBox = D3DBOX{0, 0, width, height, 0, depth};
     }
 }
