@@ -293,8 +293,8 @@ namespace {
 
 bool detectWideVectors()
 {
-    // The library's own processor checks also ask the system whether it
-    // saves the wide registers.
+    // The compiler runtime's processor checks also ask the system whether
+    // it saves the 512-bit registers, not only whether the processor has them.
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
 }
