@@ -1,6 +1,7 @@
 #include "app/QuillonView.h"
 
 #include "app/frame_capture.h"
+#include "platform/win32/com_ref.h"
 
 #include <climits>
 #include <cmath>
@@ -103,15 +104,6 @@ void CQuillonView::OnTimer(UINT_PTR nIDEvent)
 
 namespace {
 
-template <typename T>
-void release(T*& object)
-{
-    if (object != nullptr) {
-        object->Release();
-        object = nullptr;
-    }
-}
-
 // The large and the small diamond share colours and texture coordinates.
 void fillDiamond(SceneVertex (&diamond)[4], float scale)
 {
@@ -131,11 +123,11 @@ constexpr int kRingVertices = 196;
 
 void CQuillonView::ReleaseScene()
 {
-    release(m_pTexture);
-    release(m_pProjStack);
-    release(m_pViewStack);
-    release(m_pDevice);
-    release(m_pD3D);
+    ReleaseAndClear(m_pTexture);
+    ReleaseAndClear(m_pProjStack);
+    ReleaseAndClear(m_pViewStack);
+    ReleaseAndClear(m_pDevice);
+    ReleaseAndClear(m_pD3D);
 }
 
 void CQuillonView::InitScene()

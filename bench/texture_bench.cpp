@@ -14,6 +14,7 @@
 #include "case_times.h"
 #include "pixel/blitter.h"
 #include "platform/win32/com_ref.h"
+#include "testing/headless_device.h"
 #include "testing/jpeg_writer.h"
 #include "texture/create_texture.h"
 #include "texture/decoded_image.h"
@@ -24,7 +25,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <jpeglib.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -57,23 +57,6 @@ std::vector<std::uint8_t> photoJpeg(const Picture& p)
     return quillon_testing::writeJpeg(p.width, p.height, 3, rgb.data(), 90);
 }
 
-ComRef<IDirect3DDevice9> makeDevice()
-{
-    ComRef<IDirect3D9> d3d(Direct3DCreate9(D3D_SDK_VERSION));
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = 8;
-    p.BackBufferHeight = 8;
-    p.BackBufferFormat = D3DFMT_A8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_COPY;
-    p.Windowed = TRUE;
-    ComRef<IDirect3DDevice9> device;
-    if (!d3d || FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p,
-                                         device.put())))
-        return {};
-    return device;
-}
-
 UINT nextPowerOfTwo(UINT v)
 {
     UINT p = 1;
@@ -85,7 +68,7 @@ UINT nextPowerOfTwo(UINT v)
 void create(benchmark::State& state, Picture p)
 {
     const std::vector<std::uint8_t> file = photoJpeg(p);
-    ComRef<IDirect3DDevice9> device = makeDevice();
+    ComRef<IDirect3DDevice9> device = makeHeadlessDevice();
     for (auto _ : state) {
         ComRef<IDirect3DTexture9> texture;
         if (D3DXCreateTextureFromFileInMemory(device.get(), file.data(), static_cast<UINT>(file.size()),
@@ -101,19 +84,8 @@ void libjpeg(benchmark::State& state, Picture p)
     const std::vector<std::uint8_t> file = photoJpeg(p);
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(p.width) * p.height * 3);
     for (auto _ : state) {
-        jpeg_decompress_struct info;
-        jpeg_error_mgr errors;
-        info.err = jpeg_std_error(&errors);
-        jpeg_create_decompress(&info);
-        jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
-        jpeg_read_header(&info, TRUE);
-        jpeg_start_decompress(&info);
-        while (info.output_scanline < info.output_height) {
-            JSAMPROW row = &rgb[static_cast<std::size_t>(info.output_scanline) * info.output_width * 3];
-            jpeg_read_scanlines(&info, &row, 1);
-        }
-        jpeg_finish_decompress(&info);
-        jpeg_destroy_decompress(&info);
+        int width = 0, height = 0;
+        quillon_testing::readJpeg(file, rgb, &width, &height);
         benchmark::DoNotOptimize(rgb.data());
     }
 }
@@ -158,7 +130,7 @@ void level0(benchmark::State& state, Picture p)
 void mips(benchmark::State& state, Picture p)
 {
     const std::vector<std::uint8_t> file = photoJpeg(p);
-    ComRef<IDirect3DDevice9> device = makeDevice();
+    ComRef<IDirect3DDevice9> device = makeHeadlessDevice();
     ComRef<IDirect3DTexture9> texture;
     D3DXCreateTextureFromFileInMemory(device.get(), file.data(), static_cast<UINT>(file.size()), texture.put());
     for (auto _ : state) {

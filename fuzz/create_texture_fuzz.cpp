@@ -2,6 +2,7 @@
 // sizing, format choice, loading level 0 and the mip chain must succeed or
 // fail cleanly.
 #include "platform/win32/com_ref.h"
+#include "testing/headless_device.h"
 #include "texture/create_texture.h"
 #include "texture/image_info.h"
 
@@ -11,20 +12,8 @@ namespace {
 
 IDirect3DDevice9* device()
 {
-    static IDirect3DDevice9* const made = [] {
-        ComRef<IDirect3D9> d3d(Direct3DCreate9(D3D_SDK_VERSION));
-        D3DPRESENT_PARAMETERS p{};
-        p.BackBufferWidth = 4;
-        p.BackBufferHeight = 4;
-        p.BackBufferFormat = D3DFMT_A8R8G8B8;
-        p.BackBufferCount = 1;
-        p.SwapEffect = D3DSWAPEFFECT_COPY;
-        p.Windowed = TRUE;
-        IDirect3DDevice9* out = nullptr;
-        if (d3d)
-            d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &out);
-        return out;
-    }();
+    // One device for the whole run; it lives as long as the process.
+    static IDirect3DDevice9* const made = makeHeadlessDevice(4, 4).detach();
     return made;
 }
 

@@ -204,10 +204,10 @@ HRESULT Blitter::FilterPoint()
         return E_FAIL;
     const PixelCodec& src = *sourceCodec;
     PixelCodec& dst = *destinationCodec;
-    if (dst.width == 0 || dst.height == 0 || dst.depth == 0)
+    if (dst.empty())
         return S_OK;  // nothing to write
     // An empty source has no pixel to sample.
-    if (src.width == 0 || src.height == 0 || src.depth == 0)
+    if (src.empty())
         return E_FAIL;
 
     HeapArray<D3DXCOLOR> source_row(src.width);

@@ -86,8 +86,6 @@ private:
     UINT lowerRow_ = kNoRow;
 };
 
-bool empty(const PixelCodec& codec) { return codec.width == 0 || codec.height == 0 || codec.depth == 0; }
-
 } // namespace
 
 HRESULT Blitter::FilterLinear2D()
@@ -96,10 +94,10 @@ HRESULT Blitter::FilterLinear2D()
     PixelCodec& dst = *destinationCodec;
     if (filterType() != D3DX_FILTER_LINEAR || src.depth != 1 || dst.depth != 1)
         return E_FAIL;
-    if (empty(dst))
+    if (dst.empty())
         return S_OK;
     // An empty source leaves the taps naming samples that do not exist.
-    if (empty(src))
+    if (src.empty())
         return E_FAIL;
 
     LinearTaps tx = BuildLinearTaps(src.width, dst.width, (filter & D3DX_FILTER_MIRROR_U) == 0);
@@ -129,9 +127,9 @@ HRESULT Blitter::FilterLinear3D()
     PixelCodec& dst = *destinationCodec;
     if (filterType() != D3DX_FILTER_LINEAR)
         return E_FAIL;
-    if (empty(dst))
+    if (dst.empty())
         return S_OK;
-    if (empty(src))
+    if (src.empty())
         return E_FAIL;
 
     LinearTaps tx = BuildLinearTaps(src.width, dst.width, (filter & D3DX_FILTER_MIRROR_U) == 0);

@@ -41,6 +41,9 @@ public:
     // On a destination codec that will be fed Float rows. S_OK or
     // E_OUTOFMEMORY.
     HRESULT PrepareForFloatInput();
+    // No pixel in the region: a zero width, height or depth.
+    bool empty() const { return width == 0 || height == 0 || depth == 0; }
+
     // Converts width entries from sourceClass to valueClass into
     // ConversionRow and returns it.
     D3DXCOLOR* ConvertRow(const D3DXCOLOR* row);

@@ -7,7 +7,8 @@
 
 namespace quillon_testing {
 
-std::vector<std::uint8_t> writeJpeg(int width, int height, int components, const std::uint8_t* samples, int quality)
+std::vector<std::uint8_t> writeJpeg(int width, int height, int components, const std::uint8_t* samples, int quality,
+                                    const JpegCoding& coding)
 {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
@@ -22,6 +23,13 @@ std::vector<std::uint8_t> writeJpeg(int width, int height, int components, const
     info.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
+    if (components == 3) {
+        info.comp_info[0].h_samp_factor = coding.hSampling;
+        info.comp_info[0].v_samp_factor = coding.vSampling;
+    }
+    info.restart_in_rows = static_cast<int>(coding.restartRows);
+    if (coding.progressive)
+        jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(samples + static_cast<std::size_t>(info.next_scanline) * width * components);
@@ -32,6 +40,28 @@ std::vector<std::uint8_t> writeJpeg(int width, int height, int components, const
     jpeg_destroy_compress(&info);
     std::free(buffer);
     return out;
+}
+
+void readJpeg(const std::vector<std::uint8_t>& file, std::vector<std::uint8_t>& out, int* width, int* height)
+{
+    jpeg_decompress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&info, TRUE);
+    jpeg_start_decompress(&info);
+    *width = static_cast<int>(info.output_width);
+    *height = static_cast<int>(info.output_height);
+    const std::size_t row_bytes = static_cast<std::size_t>(info.output_width) * info.output_components;
+    if (out.size() < row_bytes * info.output_height)
+        out.resize(row_bytes * info.output_height);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = &out[static_cast<std::size_t>(info.output_scanline) * row_bytes];
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
 }
 
 } // namespace quillon_testing

@@ -1,9 +1,8 @@
-// A software Direct3D 9 device for tests of the texture code: no window, a
-// small back buffer, hardware vertex processing.
+// Test helpers over a software Direct3D 9 device: making one (a failure
+// counts against the test) and reading back 32-bit surfaces.
 #pragma once
 
-#include "platform/d3d9/d3d9.h"
-#include "platform/win32/com_ref.h"
+#include "testing/headless_device.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +12,8 @@
 
 inline ComRef<IDirect3DDevice9> makeTestDevice(UINT width = 8, UINT height = 8)
 {
-    ComRef<IDirect3D9> d3d(Direct3DCreate9(D3D_SDK_VERSION));
-    EXPECT_TRUE(d3d);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = width;
-    p.BackBufferHeight = height;
-    p.BackBufferFormat = D3DFMT_A8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_COPY;
-    p.Windowed = TRUE;
-    ComRef<IDirect3DDevice9> device;
-    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, device.put()),
-              S_OK);
+    ComRef<IDirect3DDevice9> device = makeHeadlessDevice(width, height);
+    EXPECT_TRUE(device) << "the runtime made no device";
     return device;
 }
 

@@ -12,8 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include <cstdio>
-#include <jpeglib.h>
 
 namespace {
 
@@ -116,64 +114,6 @@ TEST(JpegReader, RefusesWhatIsNotAUsableJpeg)
     }
 }
 
-// The library's own decode of a file to RGB rows, the plain way.
-std::vector<std::uint8_t> libraryRgb(const std::vector<std::uint8_t>& file, int* width, int* height)
-{
-    jpeg_decompress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
-    jpeg_read_header(&info, TRUE);
-    jpeg_start_decompress(&info);
-    *width = static_cast<int>(info.output_width);
-    *height = static_cast<int>(info.output_height);
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(*width) * *height * 3);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = &rgb[static_cast<std::size_t>(info.output_scanline) * *width * 3];
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return rgb;
-}
-
-// A colour JPEG written with the given luma sampling, progressive or not,
-// with or without restart markers.
-std::vector<std::uint8_t> colourJpeg(int width, int height, int h_sampling, int v_sampling, bool progressive,
-                                     unsigned restart_rows)
-{
-    const std::vector<std::uint8_t> samples = gradient(width, height, 3);
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 80, TRUE);
-    info.comp_info[0].h_samp_factor = h_sampling;
-    info.comp_info[0].v_samp_factor = v_sampling;
-    info.restart_in_rows = static_cast<int>(restart_rows);
-    if (progressive)
-        jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        const JSAMPROW row = const_cast<JSAMPROW>(&samples[static_cast<std::size_t>(info.next_scanline) * width * 3]);
-        jpeg_write_scanlines(&info, const_cast<JSAMPARRAY>(&row), 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::vector<std::uint8_t> file(buffer, buffer + size);
-    std::free(buffer);
-    return file;
-}
-
 TEST(JpegReader, ColourIsExactlyTheLibrarysRgbRepacked)
 {
     // Odd sizes, so partial blocks and chroma rows at the edges count; each
@@ -190,9 +130,12 @@ TEST(JpegReader, ColourIsExactlyTheLibrarysRgbRepacked)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<std::uint8_t> file = colourJpeg(37, 23, c.h, c.v, c.progressive, c.restart_rows);
+        const std::vector<std::uint8_t> samples = gradient(37, 23, 3);
+        const std::vector<std::uint8_t> file =
+            writeJpeg(37, 23, 3, samples.data(), 80, {c.h, c.v, c.progressive, c.restart_rows});
         int width = 0, height = 0;
-        const std::vector<std::uint8_t> rgb = libraryRgb(file, &width, &height);
+        std::vector<std::uint8_t> rgb;
+        quillon_testing::readJpeg(file, rgb, &width, &height);
         DecodedImage image;
         image.decodePixels = TRUE;
         ASSERT_EQ(ReadJpeg(image, file.data(), static_cast<UINT>(file.size())), S_OK);

@@ -303,7 +303,7 @@ TEST(SurfaceLoad, ReadingALostDevicesDefaultPoolIsReported)
     d3d9SetDeviceLost(device.get(), false);
 }
 
-TEST(SurfaceLoad, DeviceShortcutCopiesBetweenDefaultPoolSurfaces)
+TEST(SurfaceLoad, DefaultPoolSurfacesLoadFromSystemMemoryWithAnyFilter)
 {
     // System memory to default pool of the same size: UpdateSurface; read
     // back through a render target.

@@ -9,15 +9,6 @@
 
 namespace {
 
-template <typename T>
-void release(T*& object)
-{
-    if (object != nullptr) {
-        object->Release();
-        object = nullptr;
-    }
-}
-
 // Calls f with the runtime's debug output silenced.
 template <typename F>
 auto muted(F&& f)
@@ -55,15 +46,34 @@ bool mayDiscard(Resource* resource, REFIID container_id, DWORD flags)
     return SUCCEEDED(hr) && container && container->GetLevelCount() == 1;
 }
 
+// What a lock hands the blitter: locked pixels are written with dithering
+// and read as stored, with the caller's palette and key.
+ImageRegion lockedRegion(void* bits, D3DFORMAT format, UINT row_pitch, UINT slice_pitch, const D3DBOX& extent,
+                         const D3DBOX& region, const PALETTEENTRY* palette, D3DCOLOR color_key)
+{
+    ImageRegion out{};
+    out.pixels = bits;
+    out.format = format;
+    out.rowPitch = row_pitch;
+    out.slicePitch = slice_pitch;
+    out.extent = extent;
+    out.region = region;
+    out.dither = TRUE;
+    out.srgb = FALSE;
+    out.colorKey = color_key;
+    out.palette = palette;
+    return out;
+}
+
 } // namespace
 
 // [SECTION] Surfaces
 
 void SurfaceLock::releaseCopy()
 {
-    release(copy_);
-    release(copyTexture_);
-    release(device_);
+    ReleaseAndClear(copy_);
+    ReleaseAndClear(copyTexture_);
+    ReleaseAndClear(device_);
 }
 
 HRESULT SurfaceLock::Lock(ImageRegion& out, IDirect3DSurface9* surface, const PALETTEENTRY* palette,
@@ -151,18 +161,11 @@ HRESULT SurfaceLock::Lock(ImageRegion& out, IDirect3DSurface9* surface, const PA
             region.top -= locked_rect.top;
             region.bottom -= locked_rect.top;
         }
-        out = ImageRegion{};
-        out.pixels = locked.pBits;
-        out.format = desc.Format;
-        out.rowPitch = static_cast<UINT>(locked.Pitch);
-        out.slicePitch = 0;
-        out.extent = D3DBOX{0, 0, desc.Width, desc.Height, 0, 1};
-        out.region = D3DBOX{static_cast<UINT>(region.left), static_cast<UINT>(region.top),
-                            static_cast<UINT>(region.right), static_cast<UINT>(region.bottom), 0, 1};
-        out.dither = TRUE;
-        out.srgb = FALSE;
-        out.colorKey = color_key;
-        out.palette = palette;
+        out = lockedRegion(locked.pBits, desc.Format, static_cast<UINT>(locked.Pitch), 0,
+                           D3DBOX{0, 0, desc.Width, desc.Height, 0, 1},
+                           D3DBOX{static_cast<UINT>(region.left), static_cast<UINT>(region.top),
+                                  static_cast<UINT>(region.right), static_cast<UINT>(region.bottom), 0, 1},
+                           palette, color_key);
         flags_ = flags;
         surface_ = surface;
         surface_->AddRef();
@@ -212,7 +215,7 @@ HRESULT SurfaceLock::Unlock()
         surface_->UnlockRect();
     }
     releaseCopy();
-    release(surface_);
+    ReleaseAndClear(surface_);
     flags_ = 0;
     return S_OK;
 }
@@ -297,17 +300,9 @@ HRESULT VolumeLock::Lock(ImageRegion& out, IDirect3DVolume9* volume, const PALET
         region.Front -= locked_box.Front;
         region.Back -= locked_box.Front;
     }
-    out = ImageRegion{};
-    out.pixels = locked.pBits;
-    out.format = desc.Format;
-    out.rowPitch = static_cast<UINT>(locked.RowPitch);
-    out.slicePitch = static_cast<UINT>(locked.SlicePitch);
-    out.extent = D3DBOX{0, 0, desc.Width, desc.Height, 0, desc.Depth};
-    out.region = region;
-    out.dither = TRUE;
-    out.srgb = FALSE;
-    out.colorKey = color_key;
-    out.palette = palette;
+    out = lockedRegion(locked.pBits, desc.Format, static_cast<UINT>(locked.RowPitch),
+                       static_cast<UINT>(locked.SlicePitch), D3DBOX{0, 0, desc.Width, desc.Height, 0, desc.Depth},
+                       region, palette, color_key);
     volume_ = volume;
     volume_->AddRef();
     return S_OK;
@@ -317,7 +312,7 @@ HRESULT VolumeLock::Unlock()
 {
     if (volume_ != nullptr) {
         volume_->UnlockBox();
-        release(volume_);
+        ReleaseAndClear(volume_);
     }
     return S_OK;
 }

@@ -1,6 +1,7 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/device_testing.h"
 #include "platform/d3d9/profile.h"
+#include "platform/win32/com_ref.h"
 
 #include "platform/win32/debug_trace.h"
 #include "platform/win32/module.h"
@@ -14,23 +15,6 @@
 #include <vector>
 
 namespace {
-
-// Owns one interface reference.
-template <typename T>
-struct Ref {
-    T* p = nullptr;
-    Ref() = default;
-    explicit Ref(T* raw) : p(raw) {}
-    ~Ref()
-    {
-        if (p != nullptr)
-            p->Release();
-    }
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    T* operator->() const { return p; }
-    T** out() { return &p; }
-};
 
 D3DPRESENT_PARAMETERS sceneParameters(HWND window, UINT width = 0, UINT height = 0)
 {
@@ -51,11 +35,11 @@ D3DPRESENT_PARAMETERS sceneParameters(HWND window, UINT width = 0, UINT height =
 TEST(Direct3D, OnlyVersion31AndItsInterfaces)
 {
     EXPECT_EQ(Direct3DCreate9(32), nullptr);
-    Ref<IDirect3D9> d3d(Direct3DCreate9(D3D_SDK_VERSION));
-    ASSERT_NE(d3d.p, nullptr);
+    ComRef<IDirect3D9> d3d(Direct3DCreate9(D3D_SDK_VERSION));
+    ASSERT_NE(d3d.get(), nullptr);
     void* out = nullptr;
     EXPECT_EQ(d3d->QueryInterface(IID_IDirect3D9, &out), S_OK);
-    EXPECT_EQ(out, d3d.p);
+    EXPECT_EQ(out, d3d.get());
     EXPECT_EQ(d3d->Release(), 1u);
     EXPECT_EQ(d3d->QueryInterface(IID_IDirect3DDevice9, &out), E_NOINTERFACE);
     EXPECT_EQ(d3d->GetAdapterCount(), 1u);
@@ -79,16 +63,16 @@ TEST(Direct3D, OnlyVersion31AndItsInterfaces)
 
 TEST(Direct3D, DeviceTakesTheWindowsClientSize)
 {
-    Ref<IDirect3D9> d3d(Direct3DCreate9(D3D_SDK_VERSION));
+    ComRef<IDirect3D9> d3d(Direct3DCreate9(D3D_SDK_VERSION));
     HWND window = win32::registerWindow(320, 200, nullptr);
     D3DPRESENT_PARAMETERS p = sceneParameters(window);
-    Ref<IDirect3DDevice9> device;
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, device.out()), S_OK);
+    ComRef<IDirect3DDevice9> device;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, device.put()), S_OK);
     EXPECT_EQ(p.BackBufferWidth, 320u) << "the parameters come back filled in";
     EXPECT_EQ(p.BackBufferHeight, 200u);
 
-    Ref<IDirect3DSurface9> back;
-    ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.out()), S_OK);
+    ComRef<IDirect3DSurface9> back;
+    ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.put()), S_OK);
     D3DSURFACE_DESC desc{};
     back->GetDesc(&desc);
     EXPECT_EQ(desc.Width, 320u);
@@ -107,22 +91,22 @@ TEST(Direct3D, DeviceTakesTheWindowsClientSize)
     device->GetCreationParameters(&creation);
     EXPECT_EQ(creation.hFocusWindow, window);
     EXPECT_EQ(creation.BehaviorFlags, D3DCREATE_HARDWARE_VERTEXPROCESSING);
-    Ref<IDirect3D9> parent;
-    ASSERT_EQ(device->GetDirect3D(parent.out()), S_OK);
-    EXPECT_EQ(parent.p, d3d.p);
+    ComRef<IDirect3D9> parent;
+    ASSERT_EQ(device->GetDirect3D(parent.put()), S_OK);
+    EXPECT_EQ(parent.get(), d3d.get());
     win32::unregisterWindow(window);
 }
 
 TEST(Direct3D, LockableBackBufferOnRequest)
 {
-    Ref<IDirect3D9> d3d(Direct3DCreate9(D3D_SDK_VERSION));
+    ComRef<IDirect3D9> d3d(Direct3DCreate9(D3D_SDK_VERSION));
     D3DPRESENT_PARAMETERS p = sceneParameters(nullptr, 8, 8);
     p.Flags |= D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-    Ref<IDirect3DDevice9> device;
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, device.out()), S_OK);
+    ComRef<IDirect3DDevice9> device;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, device.put()), S_OK);
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF123456, 1.0f, 0);
-    Ref<IDirect3DSurface9> back;
-    ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.out()), S_OK);
+    ComRef<IDirect3DSurface9> back;
+    ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.put()), S_OK);
     D3DLOCKED_RECT locked{};
     ASSERT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), S_OK);
     EXPECT_EQ(*static_cast<const std::uint32_t*>(locked.pBits), 0xFF123456u);
@@ -131,7 +115,7 @@ TEST(Direct3D, LockableBackBufferOnRequest)
 
 TEST(Direct3D, CreateDeviceRefusals)
 {
-    Ref<IDirect3D9> d3d(Direct3DCreate9(D3D_SDK_VERSION));
+    ComRef<IDirect3D9> d3d(Direct3DCreate9(D3D_SDK_VERSION));
     struct Case {
         const char* what;
         D3DPRESENT_PARAMETERS p;
@@ -169,13 +153,13 @@ class HeadlessDevice : public testing::Test {
 protected:
     void SetUp() override
     {
-        d3d.p = Direct3DCreate9(D3D_SDK_VERSION);
+        d3d = ComRef<IDirect3D9>(Direct3DCreate9(D3D_SDK_VERSION));
         D3DPRESENT_PARAMETERS p = sceneParameters(nullptr, 64, 32);
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, device.out()),
+        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, device.put()),
                   S_OK);
     }
-    Ref<IDirect3D9> d3d;
-    Ref<IDirect3DDevice9> device;
+    ComRef<IDirect3D9> d3d;
+    ComRef<IDirect3DDevice9> device;
 };
 
 TEST_F(HeadlessDevice, ScenesPairUpAndDrawsNeedOne)
@@ -194,16 +178,16 @@ TEST_F(HeadlessDevice, ScenesPairUpAndDrawsNeedOne)
 
 TEST_F(HeadlessDevice, TargetsComeFromThisDevice)
 {
-    Ref<IDirect3DSurface9> target, depth;
-    ASSERT_EQ(device->CreateRenderTarget(16, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, target.out(), nullptr),
+    ComRef<IDirect3DSurface9> target, depth;
+    ASSERT_EQ(device->CreateRenderTarget(16, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, target.put(), nullptr),
               S_OK);
-    ASSERT_EQ(device->CreateDepthStencilSurface(16, 8, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, FALSE, depth.out(), nullptr),
+    ASSERT_EQ(device->CreateDepthStencilSurface(16, 8, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, FALSE, depth.put(), nullptr),
               S_OK);
-    ASSERT_EQ(device->SetRenderTarget(0, target.p), S_OK);
-    ASSERT_EQ(device->SetDepthStencilSurface(depth.p), S_OK);
-    Ref<IDirect3DSurface9> current;
-    ASSERT_EQ(device->GetRenderTarget(0, current.out()), S_OK);
-    EXPECT_EQ(current.p, target.p);
+    ASSERT_EQ(device->SetRenderTarget(0, target.get()), S_OK);
+    ASSERT_EQ(device->SetDepthStencilSurface(depth.get()), S_OK);
+    ComRef<IDirect3DSurface9> current;
+    ASSERT_EQ(device->GetRenderTarget(0, current.put()), S_OK);
+    EXPECT_EQ(current.get(), target.get());
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0), S_OK);
     D3DLOCKED_RECT locked{};
     ASSERT_EQ(target->LockRect(&locked, nullptr, D3DLOCK_READONLY), S_OK);
@@ -211,36 +195,36 @@ TEST_F(HeadlessDevice, TargetsComeFromThisDevice)
     target->UnlockRect();
 
     // Another device's surfaces are refused and change nothing.
-    Ref<IDirect3DDevice9> other;
+    ComRef<IDirect3DDevice9> other;
     D3DPRESENT_PARAMETERS p = sceneParameters(nullptr, 16, 8);
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, other.out()), S_OK);
-    Ref<IDirect3DSurface9> foreign_target, foreign_depth;
-    ASSERT_EQ(other->CreateRenderTarget(16, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, foreign_target.out(),
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, other.put()), S_OK);
+    ComRef<IDirect3DSurface9> foreign_target, foreign_depth;
+    ASSERT_EQ(other->CreateRenderTarget(16, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, foreign_target.put(),
                                         nullptr),
               S_OK);
-    ASSERT_EQ(other->CreateDepthStencilSurface(16, 8, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, FALSE, foreign_depth.out(),
+    ASSERT_EQ(other->CreateDepthStencilSurface(16, 8, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, FALSE, foreign_depth.put(),
                                                nullptr),
               S_OK);
-    EXPECT_EQ(device->SetRenderTarget(0, foreign_target.p), D3DERR_INVALIDCALL);
-    EXPECT_EQ(device->SetDepthStencilSurface(foreign_depth.p), D3DERR_INVALIDCALL);
-    Ref<IDirect3DSurface9> still;
-    ASSERT_EQ(device->GetRenderTarget(0, still.out()), S_OK);
-    EXPECT_EQ(still.p, target.p);
-    Ref<IDirect3DSurface9> still_depth;
-    ASSERT_EQ(device->GetDepthStencilSurface(still_depth.out()), S_OK);
-    EXPECT_EQ(still_depth.p, depth.p);
+    EXPECT_EQ(device->SetRenderTarget(0, foreign_target.get()), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->SetDepthStencilSurface(foreign_depth.get()), D3DERR_INVALIDCALL);
+    ComRef<IDirect3DSurface9> still;
+    ASSERT_EQ(device->GetRenderTarget(0, still.put()), S_OK);
+    EXPECT_EQ(still.get(), target.get());
+    ComRef<IDirect3DSurface9> still_depth;
+    ASSERT_EQ(device->GetDepthStencilSurface(still_depth.put()), S_OK);
+    EXPECT_EQ(still_depth.get(), depth.get());
 }
 
 TEST_F(HeadlessDevice, LostDeviceAndFrameCount)
 {
     EXPECT_EQ(device->TestCooperativeLevel(), S_OK);
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
-    EXPECT_EQ(d3d9PresentedFrames(device.p), 1u);
-    ASSERT_TRUE(d3d9SetDeviceLost(device.p, true));
+    EXPECT_EQ(d3d9PresentedFrames(device.get()), 1u);
+    ASSERT_TRUE(d3d9SetDeviceLost(device.get(), true));
     EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
-    EXPECT_EQ(d3d9PresentedFrames(device.p), 1u);
-    d3d9SetDeviceLost(device.p, false);
+    EXPECT_EQ(d3d9PresentedFrames(device.get()), 1u);
+    d3d9SetDeviceLost(device.get(), false);
     EXPECT_EQ(device->TestCooperativeLevel(), S_OK);
 }
 
@@ -275,7 +259,7 @@ TEST_F(HeadlessDevice, StatesLastUntilSetAgain)
 // What the window receives is the back buffer, as bytes B, G, R, A.
 TEST(Direct3D, PresentShowsTheBackBufferInTheWindow)
 {
-    Ref<IDirect3D9> d3d(Direct3DCreate9(D3D_SDK_VERSION));
+    ComRef<IDirect3D9> d3d(Direct3DCreate9(D3D_SDK_VERSION));
     std::vector<std::uint32_t> shown;
     int shown_width = 0, shown_height = 0;
     HWND window = win32::registerWindow(8, 4, [&](const void* pixels, int width, int height, int pitch) {
@@ -288,8 +272,8 @@ TEST(Direct3D, PresentShowsTheBackBufferInTheWindow)
         }
     });
     D3DPRESENT_PARAMETERS p = sceneParameters(window);
-    Ref<IDirect3DDevice9> device;
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, device.out()), S_OK);
+    ComRef<IDirect3DDevice9> device;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, device.put()), S_OK);
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF00FF00, 1.0f, 0), S_OK);
     ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
     EXPECT_EQ(shown_width, 8);
@@ -311,8 +295,7 @@ TEST_F(HeadlessDevice, BoundTexturesDoNotOutliveTheDevice)
     // The program lets go of texture and device as the scene's view does;
     // its level stays usable while held.
     EXPECT_EQ(texture->Release(), 2u) << "the binding and the level hold it";
-    device.p->Release();
-    device.p = nullptr;
+    device.reset();
     D3DSURFACE_DESC desc{};
     EXPECT_EQ(level->GetDesc(&desc), S_OK);
     IDirect3DDevice9* gone = nullptr;
@@ -359,13 +342,13 @@ TEST(Direct3D, ProfilesChangeWhatTheDeviceOffers)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profile);
         ASSERT_TRUE(setDeviceProfile(c.profile));
-        Ref<IDirect3D9> d3d(Direct3DCreate9(D3D_SDK_VERSION));
+        ComRef<IDirect3D9> d3d(Direct3DCreate9(D3D_SDK_VERSION));
         D3DPRESENT_PARAMETERS p = sceneParameters(nullptr, 16, 16);
-        Ref<IDirect3DDevice9> device;
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, device.out()),
+        ComRef<IDirect3DDevice9> device;
+        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, device.put()),
                   S_OK);
-        Ref<IDirect3DTexture9> texture;
-        EXPECT_EQ(SUCCEEDED(device->CreateTexture(6, 6, 1, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, texture.out(), nullptr)),
+        ComRef<IDirect3DTexture9> texture;
+        EXPECT_EQ(SUCCEEDED(device->CreateTexture(6, 6, 1, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, texture.put(), nullptr)),
                   c.non_pow2);
         EXPECT_EQ(SUCCEEDED(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_L8)),
                   c.luminance);

@@ -1,6 +1,18 @@
 // One counted reference to a COM-style object, released when the holder goes.
 #pragma once
 
+// Releases a reference held in a plain pointer and clears the pointer; does
+// nothing for null.
+template <typename T>
+void ReleaseAndClear(T*& object)
+{
+    if (object != nullptr) {
+        T* held = object;
+        object = nullptr;
+        held->Release();
+    }
+}
+
 template <typename T>
 class ComRef {
 public:
@@ -31,14 +43,7 @@ public:
         return &object_;
     }
 
-    void reset()
-    {
-        if (object_ != nullptr) {
-            T* object = object_;
-            object_ = nullptr;
-            object->Release();
-        }
-    }
+    void reset() { ReleaseAndClear(object_); }
 
     // Gives the reference to the caller.
     T* detach()
@@ -51,3 +56,4 @@ public:
 private:
     T* object_ = nullptr;
 };
+
