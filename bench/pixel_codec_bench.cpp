@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -67,6 +68,15 @@ ImageRegion regionOf(const Case& c, std::vector<BYTE>& bytes)
     return region;
 }
 
+// Every case's format has a codec; a missing one is a broken build.
+PixelCodecPtr makeCodec(const ImageRegion& region)
+{
+    PixelCodecPtr codec;
+    if (CreatePixelCodec(region, codec) != S_OK)
+        std::abort();
+    return codec;
+}
+
 void setRate(benchmark::State& state)
 {
     state.counters["Mpix/s"] = benchmark::Counter(kMegapixels, benchmark::Counter::kIsIterationInvariantRate);
@@ -75,7 +85,7 @@ void setRate(benchmark::State& state)
 void decodeCase(benchmark::State& state, Case c)
 {
     std::vector<BYTE> bytes = randomImage(c);
-    PixelCodecPtr codec(CreatePixelCodec(regionOf(c, bytes)));
+    PixelCodecPtr codec = makeCodec(regionOf(c, bytes));
     std::vector<D3DXCOLOR> row(kSide);
     for (auto _ : state) {
         for (UINT y = 0; y < kSide; ++y) {
@@ -90,11 +100,11 @@ void decodeCase(benchmark::State& state, Case c)
 void encodeCase(benchmark::State& state, Case c)
 {
     std::vector<BYTE> source = randomImage(c);
-    PixelCodecPtr decoder(CreatePixelCodec(regionOf(c, source)));
+    PixelCodecPtr decoder = makeCodec(regionOf(c, source));
     std::vector<D3DXCOLOR> row(kSide);
     decoder->DecodeRow(0, 0, row.data());
     std::vector<BYTE> bytes(source.size());
-    PixelCodecPtr codec(CreatePixelCodec(regionOf(c, bytes)));
+    PixelCodecPtr codec = makeCodec(regionOf(c, bytes));
     if (codec->ConvertFrom(*decoder) != S_OK) {
         state.SkipWithError("ConvertFrom failed");
         return;

@@ -24,27 +24,27 @@ HRESULT Blitter::Blt(ImageRegion& destination, ImageRegion& source, DWORD filter
 
     // Destroyed destination first, whatever the outcome.
     PixelCodecPtr sourceOwner;
-    PixelCodecPtr destinationOwner(CreatePixelCodec(destination));
-    if (destinationOwner)
-        sourceOwner.reset(CreatePixelCodec(source));
-    if (!destinationOwner || !sourceOwner)
-        return E_FAIL;
-    destinationCodec = destinationOwner.get();
-    sourceCodec = sourceOwner.get();
-
-    HRESULT hr = destinationCodec->ConvertFrom(*sourceCodec);
+    PixelCodecPtr destinationOwner;
+    HRESULT hr = CreatePixelCodec(destination, destinationOwner);
+    if (SUCCEEDED(hr))
+        hr = CreatePixelCodec(source, sourceOwner);
+    if (SUCCEEDED(hr))
+        hr = destinationOwner->ConvertFrom(*sourceOwner);
     if (SUCCEEDED(hr)) {
-        using Path = HRESULT (Blitter::*)();
+        destinationCodec = destinationOwner.get();
+        sourceCodec = sourceOwner.get();
+        using Path = PathResult (Blitter::*)();
         static constexpr Path kPaths[] = {
             &Blitter::CopySameFormat, &Blitter::CopyConverted,  &Blitter::FilterNone,
             &Blitter::FilterPoint,    &Blitter::FilterBox2D,    &Blitter::FilterBox3D,
             &Blitter::FilterLinear2D, &Blitter::FilterLinear3D, &Blitter::FilterTriangle2D,
             &Blitter::FilterTriangle3D,
         };
-        hr = E_FAIL;
+        hr = E_FAIL;  // unless a path takes the blit
         for (Path path : kPaths) {
-            if (SUCCEEDED((this->*path)())) {
-                hr = S_OK;
+            const PathResult answer = (this->*path)();
+            if (answer.taken()) {
+                hr = answer.result();
                 break;
             }
         }
@@ -105,13 +105,13 @@ std::size_t firstBlockOffset(const PixelCodec& codec, UINT block_bytes)
 
 } // namespace
 
-HRESULT Blitter::CopySameFormat()
+Blitter::PathResult Blitter::CopySameFormat()
 {
     PixelCodec& src = *sourceCodec;
     PixelCodec& dst = *destinationCodec;
     if (src.format != dst.format || src.colorKey != 0 || !sameSize() || src.srgb != dst.srgb ||
         !samePalette(src, dst))
-        return E_FAIL;
+        return PathResult::notMyCase();
 
     if (src.byteAddressable) {
         src.srgb = false;
@@ -134,7 +134,7 @@ HRESULT Blitter::CopySameFormat()
     // block boundaries; pair formats go on to the converting copy.
     const UINT block_bytes = dxtBlockBytes(src.format);
     if (block_bytes == 0 || !blockAligned(src.regionBox) || !blockAligned(dst.regionBox))
-        return E_FAIL;
+        return PathResult::notMyCase();
     src.srgb = false;
     dst.srgb = false;
     const BYTE* from = src.pixels + firstBlockOffset(src, block_bytes);
@@ -150,13 +150,13 @@ HRESULT Blitter::CopySameFormat()
     return S_OK;
 }
 
-HRESULT Blitter::CopyConverted()
+Blitter::PathResult Blitter::CopyConverted()
 {
     if (!sameSize())
-        return E_FAIL;
+        return PathResult::notMyCase();
     HeapArray<D3DXCOLOR> row(sourceCodec->width);
     if (!row)
-        return E_FAIL;
+        return E_OUTOFMEMORY;
     passGammaThrough();
     for (UINT z = 0; z < sourceCodec->depth; ++z) {
         for (UINT y = 0; y < sourceCodec->height; ++y) {
@@ -167,10 +167,10 @@ HRESULT Blitter::CopyConverted()
     return S_OK;
 }
 
-HRESULT Blitter::FilterNone()
+Blitter::PathResult Blitter::FilterNone()
 {
     if (filterType() != D3DX_FILTER_NONE)
-        return E_FAIL;
+        return PathResult::notMyCase();
     const PixelCodec& src = *sourceCodec;
     PixelCodec& dst = *destinationCodec;
     const UINT w = std::max(src.width, dst.width);
@@ -179,7 +179,7 @@ HRESULT Blitter::FilterNone()
     HeapArray<D3DXCOLOR> work(w);
     HeapArray<D3DXCOLOR> zero(dst.width);
     if (!work || !zero)
-        return E_FAIL;
+        return E_OUTOFMEMORY;
     // A narrower source leaves the zero tail, so the destination is padded
     // with transparent black; a wider one is cut at the destination's edge.
     std::fill_n(work.get(), w, D3DXCOLOR(0.0f, 0.0f, 0.0f, 0.0f));
@@ -198,10 +198,10 @@ HRESULT Blitter::FilterNone()
     return S_OK;
 }
 
-HRESULT Blitter::FilterPoint()
+Blitter::PathResult Blitter::FilterPoint()
 {
     if (filterType() != D3DX_FILTER_POINT)
-        return E_FAIL;
+        return PathResult::notMyCase();
     const PixelCodec& src = *sourceCodec;
     PixelCodec& dst = *destinationCodec;
     if (dst.empty())

@@ -12,22 +12,38 @@ class Blitter {
 public:
     // Overwrites the source's srgb and the destination's srgb and dither from
     // the filter word. S_OK; D3DERR_INVALIDCALL for a bad filter word; E_FAIL
-    // when a codec cannot be made or no path succeeds; E_OUTOFMEMORY when the
-    // destination cannot prepare its conversion.
+    // when a format has no codec, an image is empty where pixels must be
+    // read, or no path takes the blit; E_OUTOFMEMORY when memory runs out,
+    // before anything is written.
     HRESULT Blt(ImageRegion& destination, ImageRegion& source, DWORD filter);
 
 private:
-    // Each path returns S_OK, or a negative result that hands the blit on.
-    HRESULT CopySameFormat();
-    HRESULT CopyConverted();
-    HRESULT FilterNone();
-    HRESULT FilterPoint();
-    HRESULT FilterBox2D();
-    HRESULT FilterBox3D();
-    HRESULT FilterLinear2D();
-    HRESULT FilterLinear3D();
-    HRESULT FilterTriangle2D();
-    HRESULT FilterTriangle3D();
+    // What a path answers: the blit is not its case and the next path
+    // tries, or the path took it, with S_OK or the failure that ends the blit.
+    class PathResult {
+    public:
+        constexpr PathResult(HRESULT result) : taken_(true), result_(result) {}
+        static constexpr PathResult notMyCase() { return PathResult(); }
+
+        constexpr bool taken() const { return taken_; }
+        constexpr HRESULT result() const { return result_; }
+
+    private:
+        constexpr PathResult() : taken_(false), result_(S_OK) {}
+        bool taken_;
+        HRESULT result_;
+    };
+
+    PathResult CopySameFormat();
+    PathResult CopyConverted();
+    PathResult FilterNone();
+    PathResult FilterPoint();
+    PathResult FilterBox2D();
+    PathResult FilterBox3D();
+    PathResult FilterLinear2D();
+    PathResult FilterLinear3D();
+    PathResult FilterTriangle2D();
+    PathResult FilterTriangle3D();
 
     DWORD filterType() const { return filter & 0xFF; }
     // Width, height and depth equal on both sides.

@@ -528,45 +528,65 @@ TEST(HalveBox, SimdRoutineMatchesThePortableOneExceptTheX8TopByte)
 
 // [SECTION] Running out of memory
 
-TEST(Blitter, EveryAllocationFailureEndsCleanly)
+TEST(Blitter, EveryAllocationFailureReachesTheCallerAndWritesNothing)
 {
-    // Point sampling 6 -> 4, from the first refused allocation to none: the
-    // blit either finishes (some later path taking over) or fails as a whole.
-    TestImage source = randomImage(D3DFMT_A8R8G8B8, 4, 6, 6);
-    TestImage reference = makeImage(D3DFMT_A8R8G8B8, 4, 4, 4);
-    ASSERT_EQ(blit(reference, source, D3DX_FILTER_POINT), S_OK);
-    bool completed = false;
-    for (int successes = 0; successes < 64 && !completed; ++successes) {
-        SCOPED_TRACE(testing::Message() << successes << " allocations allowed");
-        TestImage destination = makeImage(D3DFMT_A8R8G8B8, 4, 4, 4);
-        ScopedHeapFailure failure(successes);
-        const HRESULT hr = blit(destination, source, D3DX_FILTER_POINT);
-        if (failure.failures() == 0) {
+    // One case per path that allocates, and the two codec set-ups that do
+    // (a key stored through a twin codec, the gamma scratch row). For n = 0,
+    // 1, ... allocations allowed: short of memory the blit must fail with
+    // E_OUTOFMEMORY before writing a byte; the first run with enough memory
+    // must give what an unconstrained run gives.
+    struct Case {
+        const char* name;
+        D3DFORMAT sourceFormat;
+        UINT sourceBytes, sw, sh, sd;
+        D3DFORMAT destinationFormat;
+        UINT destinationBytes, dw, dh, dd;
+        DWORD filter;
+        D3DCOLOR key;
+    };
+    const Case cases[] = {
+        {"converting copy", D3DFMT_A8R8G8B8, 4, 4, 4, 1, D3DFMT_R5G6B5, 2, 4, 4, 1, D3DX_FILTER_POINT, 0},
+        {"keyed copy", D3DFMT_R5G6B5, 2, 4, 4, 1, D3DFMT_A8R8G8B8, 4, 4, 4, 1, D3DX_FILTER_POINT, 0xFF102030},
+        {"gamma copy", D3DFMT_A8R8G8B8, 4, 4, 4, 1, D3DFMT_A8R8G8B8, 4, 4, 4, 1, D3DX_FILTER_POINT | D3DX_FILTER_SRGB_OUT, 0},
+        {"no filter", D3DFMT_A8R8G8B8, 4, 4, 4, 1, D3DFMT_A8R8G8B8, 4, 6, 2, 1, D3DX_FILTER_NONE, 0},
+        {"point", D3DFMT_A8R8G8B8, 4, 6, 6, 1, D3DFMT_A8R8G8B8, 4, 4, 4, 1, D3DX_FILTER_POINT, 0},
+        {"box in float", D3DFMT_A8R8G8B8, 4, 8, 8, 1, D3DFMT_A8R8G8B8, 4, 4, 4, 1, D3DX_FILTER_BOX | D3DX_FILTER_DITHER, 0},
+        {"box volume", D3DFMT_A8R8G8B8, 4, 4, 4, 4, D3DFMT_A8R8G8B8, 4, 2, 2, 2, D3DX_FILTER_BOX, 0},
+        {"linear", D3DFMT_A8R8G8B8, 4, 5, 6, 1, D3DFMT_A8R8G8B8, 4, 7, 4, 1, D3DX_FILTER_LINEAR, 0},
+        {"linear volume", D3DFMT_A8R8G8B8, 4, 3, 4, 3, D3DFMT_A8R8G8B8, 4, 2, 2, 2, D3DX_FILTER_LINEAR, 0},
+        {"tent", D3DFMT_A8R8G8B8, 4, 5, 6, 1, D3DFMT_A8R8G8B8, 4, 7, 4, 1, D3DX_FILTER_TRIANGLE, 0},
+        {"tent, box at 4:3", D3DFMT_A8R8G8B8, 4, 4, 4, 1, D3DFMT_A8R8G8B8, 4, 3, 3, 1, D3DX_FILTER_BOX, 0},
+        {"tent volume", D3DFMT_A8R8G8B8, 4, 3, 4, 3, D3DFMT_A8R8G8B8, 4, 2, 2, 2, D3DX_FILTER_TRIANGLE | D3DX_FILTER_MIRROR, 0},
+        {"tent, many live rows", D3DFMT_A8R8G8B8, 4, 3, 2, 1, D3DFMT_A8R8G8B8, 4, 5, 9, 1, D3DX_FILTER_TRIANGLE, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestImage source = randomImage(c.sourceFormat, c.sourceBytes, c.sw, c.sh, c.sd);
+        source.region.colorKey = c.key;
+        TestImage reference = makeImage(c.destinationFormat, c.destinationBytes, c.dw, c.dh, c.dd, 0x5A);
+        ASSERT_EQ(blit(reference, source, c.filter), S_OK);
+        for (int allowed = 0;; ++allowed) {
+            ASSERT_LT(allowed, 100) << "the blit never stopped needing allocations";
+            SCOPED_TRACE(testing::Message() << allowed << " allocations allowed");
+            TestImage destination = makeImage(c.destinationFormat, c.destinationBytes, c.dw, c.dh, c.dd, 0x5A);
+            const std::vector<BYTE> untouched = destination.bytes;
+            HRESULT hr;
+            int refused;
+            {
+                ScopedHeapFailure failure(allowed);
+                hr = blit(destination, source, c.filter);
+                refused = failure.failures();
+            }
+            if (refused > 0) {
+                EXPECT_EQ(hr, E_OUTOFMEMORY);
+                EXPECT_EQ(destination.bytes, untouched);
+                continue;
+            }
             EXPECT_EQ(hr, S_OK);
             EXPECT_EQ(destination.bytes, reference.bytes);
-            completed = true;
-        } else {
-            EXPECT_TRUE(hr == S_OK || hr == E_FAIL) << std::hex << hr;
+            EXPECT_GT(allowed, 0) << "the case allocates nothing and proves nothing";
+            break;
         }
-    }
-    EXPECT_TRUE(completed);
-}
-
-TEST(Blitter, ARefusedCopyRowHandsTheBlitOn)
-{
-    // Two codecs, then nothing: the converting copy, and every path after
-    // it, cannot get a row.
-    TestImage source = randomImage(D3DFMT_A8R8G8B8, 4, 4, 4);
-    TestImage destination = makeImage(D3DFMT_X8R8G8B8, 4, 4, 4, 1, 0x55);
-    {
-        ScopedHeapFailure failure(2);
-        EXPECT_EQ(blit(destination, source, D3DX_FILTER_NONE), E_FAIL);
-        EXPECT_GT(failure.failures(), 0);
-    }
-    EXPECT_EQ(destination.bytes, std::vector<BYTE>(destination.bytes.size(), 0x55));
-    {
-        ScopedHeapFailure failure(0);
-        EXPECT_EQ(blit(destination, source, D3DX_FILTER_NONE), E_FAIL) << "no codec can be made";
     }
 }
 

@@ -25,13 +25,13 @@ inline __m128 load(const D3DXCOLOR& c) { return _mm_loadu_ps(&c.r); }
 
 } // namespace
 
-HRESULT Blitter::FilterBox2D()
+Blitter::PathResult Blitter::FilterBox2D()
 {
     PixelCodec& src = *sourceCodec;
     PixelCodec& dst = *destinationCodec;
     if (filterType() != D3DX_FILTER_BOX || !halves(src.width, dst.width) || !halves(src.height, dst.height) ||
         src.depth != 1 || dst.depth != 1)
-        return E_FAIL;
+        return PathResult::notMyCase();
     const UINT sw = evenSize(src.width);
     const UINT sh = evenSize(src.height);
 
@@ -66,13 +66,13 @@ HRESULT Blitter::FilterBox2D()
     return S_OK;
 }
 
-HRESULT Blitter::FilterBox3D()
+Blitter::PathResult Blitter::FilterBox3D()
 {
     PixelCodec& src = *sourceCodec;
     PixelCodec& dst = *destinationCodec;
     if (filterType() != D3DX_FILTER_BOX || !halves(src.width, dst.width) || !halves(src.height, dst.height) ||
         dst.depth != src.depth / 2)
-        return E_FAIL;
+        return PathResult::notMyCase();
     const UINT sw = evenSize(src.width);
     const UINT sh = evenSize(src.height);
 

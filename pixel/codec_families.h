@@ -14,13 +14,14 @@
 #include <emmintrin.h>
 #include <immintrin.h>
 
-// Each returns a new codec when the format belongs to its family, else null
-// (also when the heap refuses).
-PixelCodec* NewUnsignedCodec(const ImageRegion& region);
-PixelCodec* NewLuminanceCodec(const ImageRegion& region);
-PixelCodec* NewPaletteCodec(const ImageRegion& region);
-PixelCodec* NewSignedCodec(const ImageRegion& region);
-PixelCodec* NewFloatCodec(const ImageRegion& region);
+// Each makes a codec when the format belongs to its family and answers
+// true, leaving codec null when the heap refuses; false for a format of
+// another family.
+bool NewUnsignedCodec(const ImageRegion& region, PixelCodecPtr& codec);
+bool NewLuminanceCodec(const ImageRegion& region, PixelCodecPtr& codec);
+bool NewPaletteCodec(const ImageRegion& region, PixelCodecPtr& codec);
+bool NewSignedCodec(const ImageRegion& region, PixelCodecPtr& codec);
+bool NewFloatCodec(const ImageRegion& region, PixelCodecPtr& codec);
 
 namespace codec_detail {
 
@@ -432,9 +433,10 @@ public:
     {
         row = prepareEncodeRow(row);
         BYTE* dst = pixelRow(y, z);
-        // The four offsets of this row, already shifted for the slice.
-        const float* offsets = &(*ditherTable)[y & 3][z & 3];
-        const float d[4] = {offsets[0], offsets[1], offsets[2], offsets[3]};
+        // The pattern repeats every four columns: the offsets of the first
+        // four pixels serve the whole row.
+        const float d[4] = {DitherOffset(*ditherTable, 0, y, z), DitherOffset(*ditherTable, 1, y, z),
+                            DitherOffset(*ditherTable, 2, y, z), DitherOffset(*ditherTable, 3, y, z)};
         const UINT n = width;
         UINT x = 0;
         // Four pixels per step, one per offset, so the offsets are constants
@@ -571,9 +573,10 @@ private:
 };
 
 template <typename Layout>
-PixelCodec* newLayoutCodec(const ImageRegion& region)
+bool newLayoutCodec(const ImageRegion& region, PixelCodecPtr& codec)
 {
-    return new (std::nothrow) LayoutCodec<Layout>(region);
+    codec.reset(new (std::nothrow) LayoutCodec<Layout>(region));
+    return true;
 }
 
 } // namespace codec_detail

@@ -155,23 +155,24 @@ private:
 };
 
 template <typename Codec>
-PixelCodec* newCodec(const ImageRegion& region)
+bool newCodec(const ImageRegion& region, PixelCodecPtr& codec)
 {
-    return new (std::nothrow) Codec(region);
+    codec.reset(new (std::nothrow) Codec(region));
+    return true;
 }
 
 } // namespace
 
-PixelCodec* NewFloatCodec(const ImageRegion& region)
+bool NewFloatCodec(const ImageRegion& region, PixelCodecPtr& codec)
 {
     switch (region.format) {
-    case D3DFMT_R16F: return newCodec<FloatCodec<D3DXFLOAT16, 1>>(region);
-    case D3DFMT_G16R16F: return newCodec<FloatCodec<D3DXFLOAT16, 2>>(region);
-    case D3DFMT_A16B16G16R16F: return newCodec<FloatCodec<D3DXFLOAT16, 4>>(region);
+    case D3DFMT_R16F: return newCodec<FloatCodec<D3DXFLOAT16, 1>>(region, codec);
+    case D3DFMT_G16R16F: return newCodec<FloatCodec<D3DXFLOAT16, 2>>(region, codec);
+    case D3DFMT_A16B16G16R16F: return newCodec<FloatCodec<D3DXFLOAT16, 4>>(region, codec);
     case D3DFMT_R32F:
-    case D3DFMT_D32F_LOCKABLE: return newCodec<FloatCodec<float, 1>>(region);
-    case D3DFMT_G32R32F: return newCodec<FloatCodec<float, 2>>(region);
-    case D3DFMT_A32B32G32R32F: return newCodec<FloatCodec<float, 4>>(region);
-    default: return nullptr;
+    case D3DFMT_D32F_LOCKABLE: return newCodec<FloatCodec<float, 1>>(region, codec);
+    case D3DFMT_G32R32F: return newCodec<FloatCodec<float, 2>>(region, codec);
+    case D3DFMT_A32B32G32R32F: return newCodec<FloatCodec<float, 4>>(region, codec);
+    default: return false;
     }
 }

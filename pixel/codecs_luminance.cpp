@@ -71,17 +71,17 @@ using AL16 = LuminanceLayout<std::uint32_t, 16, 16, 16>;
 
 } // namespace
 
-PixelCodec* NewLuminanceCodec(const ImageRegion& region)
+bool NewLuminanceCodec(const ImageRegion& region, PixelCodecPtr& codec)
 {
     switch (region.format) {
-    case D3DFMT_L8: return newLayoutCodec<L8>(region);
-    case D3DFMT_A8L8: return newLayoutCodec<A8L8>(region);
-    case D3DFMT_A4L4: return newLayoutCodec<A4L4>(region);
+    case D3DFMT_L8: return newLayoutCodec<L8>(region, codec);
+    case D3DFMT_A8L8: return newLayoutCodec<A8L8>(region, codec);
+    case D3DFMT_A4L4: return newLayoutCodec<A4L4>(region, codec);
     case D3DFMT_L16:
-    case D3DFMT_D16_LOCKABLE: return newLayoutCodec<L16>(region);
+    case D3DFMT_D16_LOCKABLE: return newLayoutCodec<L16>(region, codec);
     default: break;
     }
     if (region.format == D3DFMT_AL16)
-        return newLayoutCodec<AL16>(region);
-    return nullptr;
+        return newLayoutCodec<AL16>(region, codec);
+    return false;
 }

@@ -65,11 +65,11 @@ struct A8P8 {
 
 } // namespace
 
-PixelCodec* NewPaletteCodec(const ImageRegion& region)
+bool NewPaletteCodec(const ImageRegion& region, PixelCodecPtr& codec)
 {
     switch (region.format) {
-    case D3DFMT_P8: return newLayoutCodec<P8>(region);
-    case D3DFMT_A8P8: return newLayoutCodec<A8P8>(region);
-    default: return nullptr;
+    case D3DFMT_P8: return newLayoutCodec<P8>(region, codec);
+    case D3DFMT_A8P8: return newLayoutCodec<A8P8>(region, codec);
+    default: return false;
     }
 }

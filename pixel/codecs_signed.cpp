@@ -56,17 +56,17 @@ struct CxV8U8 {
 
 } // namespace
 
-PixelCodec* NewSignedCodec(const ImageRegion& region)
+bool NewSignedCodec(const ImageRegion& region, PixelCodecPtr& codec)
 {
     switch (region.format) {
-    case D3DFMT_V8U8: return newLayoutCodec<V8U8>(region);
-    case D3DFMT_L6V5U5: return newLayoutCodec<L6V5U5>(region);
-    case D3DFMT_X8L8V8U8: return newLayoutCodec<X8L8V8U8>(region);
-    case D3DFMT_Q8W8V8U8: return newLayoutCodec<Q8W8V8U8>(region);
-    case D3DFMT_V16U16: return newLayoutCodec<V16U16>(region);
-    case D3DFMT_A2W10V10U10: return newLayoutCodec<A2W10V10U10>(region);
-    case D3DFMT_Q16W16V16U16: return newLayoutCodec<Q16W16V16U16>(region);
-    case D3DFMT_CxV8U8: return newLayoutCodec<CxV8U8>(region);
-    default: return nullptr;
+    case D3DFMT_V8U8: return newLayoutCodec<V8U8>(region, codec);
+    case D3DFMT_L6V5U5: return newLayoutCodec<L6V5U5>(region, codec);
+    case D3DFMT_X8L8V8U8: return newLayoutCodec<X8L8V8U8>(region, codec);
+    case D3DFMT_Q8W8V8U8: return newLayoutCodec<Q8W8V8U8>(region, codec);
+    case D3DFMT_V16U16: return newLayoutCodec<V16U16>(region, codec);
+    case D3DFMT_A2W10V10U10: return newLayoutCodec<A2W10V10U10>(region, codec);
+    case D3DFMT_Q16W16V16U16: return newLayoutCodec<Q16W16V16U16>(region, codec);
+    case D3DFMT_CxV8U8: return newLayoutCodec<CxV8U8>(region, codec);
+    default: return false;
     }
 }

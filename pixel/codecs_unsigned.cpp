@@ -172,29 +172,29 @@ using R16 = Unsigned<std::uint64_t, 6, Field{B, 0, 16}, Field{G, 16, 16}, Field{
 
 } // namespace
 
-PixelCodec* NewUnsignedCodec(const ImageRegion& region)
+bool NewUnsignedCodec(const ImageRegion& region, PixelCodecPtr& codec)
 {
     switch (region.format) {
-    case D3DFMT_R8G8B8: return newLayoutCodec<R8G8B8>(region);
-    case D3DFMT_A8R8G8B8: return newLayoutCodec<A8R8G8B8>(region);
-    case D3DFMT_X8R8G8B8: return newLayoutCodec<X8R8G8B8>(region);
-    case D3DFMT_A8B8G8R8: return newLayoutCodec<A8B8G8R8>(region);
-    case D3DFMT_X8B8G8R8: return newLayoutCodec<X8B8G8R8>(region);
-    case D3DFMT_R5G6B5: return newLayoutCodec<R5G6B5>(region);
-    case D3DFMT_X1R5G5B5: return newLayoutCodec<X1R5G5B5>(region);
-    case D3DFMT_A1R5G5B5: return newLayoutCodec<A1R5G5B5>(region);
-    case D3DFMT_A4R4G4B4: return newLayoutCodec<A4R4G4B4>(region);
-    case D3DFMT_X4R4G4B4: return newLayoutCodec<X4R4G4B4>(region);
-    case D3DFMT_R3G3B2: return newLayoutCodec<R3G3B2>(region);
-    case D3DFMT_A8R3G3B2: return newLayoutCodec<A8R3G3B2>(region);
-    case D3DFMT_A8: return newLayoutCodec<A8>(region);
-    case D3DFMT_A2B10G10R10: return newLayoutCodec<A2B10G10R10>(region);
-    case D3DFMT_A2R10G10B10: return newLayoutCodec<A2R10G10B10>(region);
-    case D3DFMT_G16R16: return newLayoutCodec<G16R16>(region);
-    case D3DFMT_A16B16G16R16: return newLayoutCodec<A16B16G16R16>(region);
+    case D3DFMT_R8G8B8: return newLayoutCodec<R8G8B8>(region, codec);
+    case D3DFMT_A8R8G8B8: return newLayoutCodec<A8R8G8B8>(region, codec);
+    case D3DFMT_X8R8G8B8: return newLayoutCodec<X8R8G8B8>(region, codec);
+    case D3DFMT_A8B8G8R8: return newLayoutCodec<A8B8G8R8>(region, codec);
+    case D3DFMT_X8B8G8R8: return newLayoutCodec<X8B8G8R8>(region, codec);
+    case D3DFMT_R5G6B5: return newLayoutCodec<R5G6B5>(region, codec);
+    case D3DFMT_X1R5G5B5: return newLayoutCodec<X1R5G5B5>(region, codec);
+    case D3DFMT_A1R5G5B5: return newLayoutCodec<A1R5G5B5>(region, codec);
+    case D3DFMT_A4R4G4B4: return newLayoutCodec<A4R4G4B4>(region, codec);
+    case D3DFMT_X4R4G4B4: return newLayoutCodec<X4R4G4B4>(region, codec);
+    case D3DFMT_R3G3B2: return newLayoutCodec<R3G3B2>(region, codec);
+    case D3DFMT_A8R3G3B2: return newLayoutCodec<A8R3G3B2>(region, codec);
+    case D3DFMT_A8: return newLayoutCodec<A8>(region, codec);
+    case D3DFMT_A2B10G10R10: return newLayoutCodec<A2B10G10R10>(region, codec);
+    case D3DFMT_A2R10G10B10: return newLayoutCodec<A2R10G10B10>(region, codec);
+    case D3DFMT_G16R16: return newLayoutCodec<G16R16>(region, codec);
+    case D3DFMT_A16B16G16R16: return newLayoutCodec<A16B16G16R16>(region, codec);
     default: break;
     }
     if (region.format == D3DFMT_R16)
-        return newLayoutCodec<R16>(region);
-    return nullptr;
+        return newLayoutCodec<R16>(region, codec);
+    return false;
 }

@@ -88,12 +88,12 @@ private:
 
 } // namespace
 
-HRESULT Blitter::FilterLinear2D()
+Blitter::PathResult Blitter::FilterLinear2D()
 {
     PixelCodec& src = *sourceCodec;
     PixelCodec& dst = *destinationCodec;
     if (filterType() != D3DX_FILTER_LINEAR || src.depth != 1 || dst.depth != 1)
-        return E_FAIL;
+        return PathResult::notMyCase();
     if (dst.empty())
         return S_OK;
     // An empty source leaves the taps naming samples that do not exist.
@@ -121,12 +121,12 @@ HRESULT Blitter::FilterLinear2D()
     return S_OK;
 }
 
-HRESULT Blitter::FilterLinear3D()
+Blitter::PathResult Blitter::FilterLinear3D()
 {
     PixelCodec& src = *sourceCodec;
     PixelCodec& dst = *destinationCodec;
     if (filterType() != D3DX_FILTER_LINEAR)
-        return E_FAIL;
+        return PathResult::notMyCase();
     if (dst.empty())
         return S_OK;
     if (src.empty())

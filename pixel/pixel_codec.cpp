@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cassert>
+#include <utility>
 
 namespace {
 
@@ -61,6 +62,14 @@ void convertClass(const D3DXCOLOR* in, D3DXCOLOR* out, UINT width, ValueClass fr
 inline bool isSignedClass(ValueClass value_class)
 {
     return value_class == ValueClass::SignedRgb || value_class == ValueClass::Signed;
+}
+
+// Asks each family in turn: false when none has the format; made is null
+// when the heap refused.
+bool newCodec(const ImageRegion& region, PixelCodecPtr& made)
+{
+    return NewUnsignedCodec(region, made) || NewLuminanceCodec(region, made) || NewPaletteCodec(region, made) ||
+           NewSignedCodec(region, made) || NewFloatCodec(region, made);
 }
 
 } // namespace
@@ -173,17 +182,6 @@ HRESULT PixelCodec::ConvertFrom(PixelCodec& source)
     return S_OK;
 }
 
-HRESULT PixelCodec::PrepareForFloatInput()
-{
-    if (valueClass != ValueClass::Float)
-        sourceClass = ValueClass::Float;
-    // The gamma step writes into the scratch row as well, so an sRGB
-    // destination needs it even when no class conversion is pending.
-    if (sourceClass != ValueClass::None || srgb)
-        return allocateConversionRow();
-    return S_OK;
-}
-
 D3DXCOLOR* PixelCodec::ConvertRow(const D3DXCOLOR* row)
 {
     convertClass(row, ConversionRow, width, sourceClass, valueClass);
@@ -192,38 +190,33 @@ D3DXCOLOR* PixelCodec::ConvertRow(const D3DXCOLOR* row)
 
 // [SECTION] Colour key
 
-void PixelCodec::QuantizeColorKey()
+HRESULT PixelCodec::QuantizeColorKey(const ImageRegion& region)
 {
-    const UINT saved_width = width;
-    const UINT saved_row_bytes = rowBytes;
-    BYTE* const saved_pixels = pixels;
-    const DitherTable* const saved_table = ditherTable;
-    const D3DCOLOR saved_key = colorKey;
-    const bool saved_srgb = srgb;
-    const ValueClass saved_source = sourceClass;
-
+    // A twin of this codec over one pixel of scratch memory stores the key
+    // and reads it back: made from the same region the same way, so it packs
+    // exactly as this codec does, and this codec's own state is left alone.
     alignas(16) BYTE scratch[16] = {};  // the widest pixel: four floats
-    width = 1;
-    rowBytes = bytesPerPixel;
-    pixels = scratch;
-    ditherTable = &RoundingTable;
-    colorKey = 0;
-    srgb = false;
-    sourceClass = ValueClass::None;
-
+    ImageRegion pixel = region;
+    pixel.pixels = scratch;
+    pixel.rowPitch = sizeof scratch;
+    pixel.slicePitch = 0;
+    pixel.extent = D3DBOX{0, 0, 1, 1, 0, 1};
+    pixel.region = pixel.extent;
+    pixel.dither = FALSE;  // stored with plain rounding
+    pixel.srgb = FALSE;    // the key is compared with raw decoded values
+    pixel.colorKey = 0;
+    PixelCodecPtr twin;
+    newCodec(pixel, twin);
+    if (!twin)
+        return E_OUTOFMEMORY;
     // The key is given as an unsigned colour.
+    D3DXCOLOR key = keyColor;
     if (isSignedClass(valueClass))
-        convertClass(&keyColor, &keyColor, 1, ValueClass::Unsigned, valueClass);
-    EncodeRow(0, 0, &keyColor);
-    DecodeRow(0, 0, &keyColor);
-
-    width = saved_width;
-    rowBytes = saved_row_bytes;
-    pixels = saved_pixels;
-    ditherTable = saved_table;
-    colorKey = saved_key;
-    srgb = saved_srgb;
-    sourceClass = saved_source;
+        convertClass(&key, &key, 1, ValueClass::Unsigned, valueClass);
+    twin->EncodeRow(0, 0, &key);
+    twin->DecodeRow(0, 0, &key);
+    keyColor = key;
+    return S_OK;
 }
 
 // [SECTION] Gamma rows
@@ -322,18 +315,18 @@ void SetWideVectorsForTesting(bool allowed)
 
 // [SECTION] Factory
 
-PixelCodec* CreatePixelCodec(const ImageRegion& region)
+HRESULT CreatePixelCodec(const ImageRegion& region, PixelCodecPtr& codec)
 {
-    PixelCodec* codec = NewUnsignedCodec(region);
-    if (codec == nullptr)
-        codec = NewLuminanceCodec(region);
-    if (codec == nullptr)
-        codec = NewPaletteCodec(region);
-    if (codec == nullptr)
-        codec = NewSignedCodec(region);
-    if (codec == nullptr)
-        codec = NewFloatCodec(region);
-    if (codec != nullptr && codec->colorKey != 0)
-        codec->QuantizeColorKey();
-    return codec;
+    PixelCodecPtr made;
+    if (!newCodec(region, made))
+        return E_FAIL;
+    if (!made)
+        return E_OUTOFMEMORY;
+    if (made->colorKey != 0) {
+        const HRESULT hr = made->QuantizeColorKey(region);
+        if (FAILED(hr))
+            return hr;
+    }
+    codec = std::move(made);
+    return S_OK;
 }

@@ -32,15 +32,13 @@ public:
     // modified; its values must lie in the range of the class announced
     // through ConvertFrom or PrepareForFloatInput (nothing is clamped here).
     virtual void EncodeRow(UINT y, UINT z, const D3DXCOLOR* row);
-    // Replaces keyColor by what the key reads back as after being stored.
-    virtual void QuantizeColorKey();
+    // Replaces keyColor by what the key reads back as after being stored in
+    // the region this codec was made from. S_OK or E_OUTOFMEMORY.
+    virtual HRESULT QuantizeColorKey(const ImageRegion& region);
 
     // On a destination codec, before any row moves: announces the source's
     // class and sRGB state. S_OK or E_OUTOFMEMORY (the scratch row).
     HRESULT ConvertFrom(PixelCodec& source);
-    // On a destination codec that will be fed Float rows. S_OK or
-    // E_OUTOFMEMORY.
-    HRESULT PrepareForFloatInput();
     // No pixel in the region: a zero width, height or depth.
     bool empty() const { return width == 0 || height == 0 || depth == 0; }
 
@@ -96,10 +94,10 @@ private:
 // Deleting goes through the virtual destructor and the codec's own heap.
 using PixelCodecPtr = std::unique_ptr<PixelCodec>;
 
-// A new codec for the region's format, its key already quantised; null when
-// the format has no codec or memory runs out. The caller destroys it.
-// The packed pair and block-compressed formats have no codec yet.
-PixelCodec* CreatePixelCodec(const ImageRegion& region);
+// A new codec for the region's format, its key already quantised. S_OK;
+// E_FAIL when the format has no codec (the packed pair and block-compressed
+// formats have none yet); E_OUTOFMEMORY. codec is written only on success.
+HRESULT CreatePixelCodec(const ImageRegion& region, PixelCodecPtr& codec);
 
 // Gamma-encodes codec.width entries of row into codec.ConversionRow and
 // returns it (row may be ConversionRow itself). Colour rows treat r, g, b;

@@ -20,9 +20,18 @@ namespace {
 
 PixelCodecPtr makeCodec(const ImageRegion& region)
 {
-    PixelCodecPtr codec(CreatePixelCodec(region));
-    EXPECT_NE(codec, nullptr) << "format " << region.format;
+    PixelCodecPtr codec;
+    EXPECT_EQ(CreatePixelCodec(region, codec), S_OK) << "format " << region.format;
     return codec;
+}
+
+// Prepares codec to be fed rows of float colours, as a blit from a float
+// format does.
+HRESULT acceptFloatRows(PixelCodec& codec)
+{
+    TestImage floats = makeImage(D3DFMT_A32B32G32R32F, 16, 1);
+    PixelCodecPtr source = makeCodec(floats.region);
+    return codec.ConvertFrom(*source);
 }
 
 bool sameBits(const D3DXCOLOR& a, const D3DXCOLOR& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -684,11 +693,11 @@ TEST(PixelCodecSrgb, GammaAppliesToColourNotAlpha)
 TEST(PixelCodecSrgb, FloatFillOfAnSrgbFloatRegionEncodesGamma)
 {
     // No class conversion is pending, but the gamma step still needs the
-    // scratch row, so PrepareForFloatInput provides it.
+    // scratch row, so the preparation provides it.
     TestImage image = makeImage(D3DFMT_R32F, 4, 1);
     image.region.srgb = TRUE;
     PixelCodecPtr codec = makeCodec(image.region);
-    ASSERT_EQ(codec->PrepareForFloatInput(), S_OK);
+    ASSERT_EQ(acceptFloatRows(*codec), S_OK);
     EXPECT_EQ(codec->sourceClass, ValueClass::None);
     ASSERT_NE(codec->ConversionRow, nullptr);
     const D3DXCOLOR color(0.2f, 0, 0, 0);
@@ -804,7 +813,7 @@ TEST(PixelCodecConvert, FloatInputIsClampedForIntegerTargets)
 {
     TestImage image = makeImage(D3DFMT_A8R8G8B8, 4, 2);
     PixelCodecPtr codec = makeCodec(image.region);
-    ASSERT_EQ(codec->PrepareForFloatInput(), S_OK);
+    ASSERT_EQ(acceptFloatRows(*codec), S_OK);
     EXPECT_EQ(codec->sourceClass, ValueClass::Float);
     const D3DXCOLOR row[2] = {D3DXCOLOR(1.5f, -0.5f, 0.5f, 1e30f), D3DXCOLOR(0, 1, 0, 0)};
     codec->EncodeRow(0, 0, row);
@@ -813,7 +822,7 @@ TEST(PixelCodecConvert, FloatInputIsClampedForIntegerTargets)
 
     TestImage float_image = makeImage(D3DFMT_R32F, 4, 1);
     PixelCodecPtr float_codec = makeCodec(float_image.region);
-    ASSERT_EQ(float_codec->PrepareForFloatInput(), S_OK);
+    ASSERT_EQ(acceptFloatRows(*float_codec), S_OK);
     EXPECT_EQ(float_codec->sourceClass, ValueClass::None);
     EXPECT_EQ(float_codec->ConversionRow, nullptr);
 }
@@ -851,7 +860,7 @@ TEST(PixelCodecColorKey, KeyedPixelsDecodeAsTransparentBlack)
         // Pixel 0 holds the colour, 1 and 2 something else.
         {
             PixelCodecPtr writer = makeCodec(image.region);
-            ASSERT_EQ(writer->PrepareForFloatInput(), S_OK);
+            ASSERT_EQ(acceptFloatRows(*writer), S_OK);
             const D3DXCOLOR row[3] = {c.stored_color, D3DXCOLOR(0, 0, 0, 1), D3DXCOLOR(0.6f, 0.6f, 0.6f, 1)};
             writer->EncodeRow(0, 0, row);
         }
@@ -965,7 +974,7 @@ TEST(PixelCodecRegion, SubBoxOfAVolumeIsAddressedRelativeToItsCorner)
     EXPECT_EQ(codec->regionBox.Left, 0u);
     EXPECT_EQ(codec->regionBox.Right, 3u);
     EXPECT_EQ(codec->regionBox.Back, 2u);
-    ASSERT_EQ(codec->PrepareForFloatInput(), S_OK);
+    ASSERT_EQ(acceptFloatRows(*codec), S_OK);
 
     for (UINT z = 0; z < 2; ++z) {
         for (UINT y = 0; y < 2; ++y) {
@@ -993,7 +1002,7 @@ TEST(PixelCodecRegion, SubBoxOfAVolumeIsAddressedRelativeToItsCorner)
 
 // [SECTION] Factory
 
-TEST(CreatePixelCodec, FormatsWithoutACodecGiveNull)
+TEST(CreatePixelCodec, FormatsWithoutACodecFail)
 {
     // Non-lockable depth, codes outside the table, and (for now) the packed
     // pair and block-compressed formats, whose codecs come later.
@@ -1003,7 +1012,8 @@ TEST(CreatePixelCodec, FormatsWithoutACodecGiveNull)
                        D3DFMT_G8R8_G8B8, D3DFMT_DXT1, D3DFMT_DXT2, D3DFMT_DXT3, D3DFMT_DXT4, D3DFMT_DXT5}) {
         SCOPED_TRACE(code);
         TestImage image = makeImage(static_cast<D3DFORMAT>(code), 4, 4, 4);
-        PixelCodecPtr codec(CreatePixelCodec(image.region));
+        PixelCodecPtr codec;
+        EXPECT_EQ(CreatePixelCodec(image.region, codec), E_FAIL);
         EXPECT_EQ(codec, nullptr);
     }
 }
@@ -1033,12 +1043,15 @@ TEST(CreatePixelCodec, EveryOrdinaryTableFormatHasACodecOfItsClass)
     for (const PixelFormatInfo& info : PixelFormatTable()) {
         SCOPED_TRACE(info.format);
         TestImage image = makeImage(info.format, 16, 4, 4);
-        PixelCodecPtr codec(CreatePixelCodec(image.region));
+        PixelCodecPtr codec;
+        const HRESULT hr = CreatePixelCodec(image.region, codec);
         const Expect e = expected(info.format);
         if (e.valueClass == ValueClass::None) {
+            EXPECT_EQ(hr, E_FAIL);
             EXPECT_EQ(codec, nullptr);
             continue;
         }
+        EXPECT_EQ(hr, S_OK);
         ++with_codec;
         ASSERT_NE(codec, nullptr);
         EXPECT_EQ(codec->format, info.format);
@@ -1059,7 +1072,21 @@ TEST(CreatePixelCodec, AllocationFailures)
     TestImage image = makeImage(D3DFMT_A8R8G8B8, 4, 4);
     {
         ScopedHeapFailure fail(0);
-        EXPECT_EQ(CreatePixelCodec(image.region), nullptr);
+        PixelCodecPtr codec;
+        EXPECT_EQ(CreatePixelCodec(image.region, codec), E_OUTOFMEMORY);
+        EXPECT_EQ(codec, nullptr);
+        EXPECT_EQ(fail.failures(), 1);
+    }
+    // A keyed codec is made, then its key is stored through a twin that the
+    // heap refuses: nothing is handed out.
+    for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_P8, D3DFMT_V8U8, D3DFMT_A16B16G16R16F}) {
+        SCOPED_TRACE(format);
+        TestImage keyed = makeImage(format, 8, 4);
+        keyed.region.colorKey = 0xFF102030;
+        ScopedHeapFailure fail(1);
+        PixelCodecPtr codec;
+        EXPECT_EQ(CreatePixelCodec(keyed.region, codec), E_OUTOFMEMORY);
+        EXPECT_EQ(codec, nullptr);
         EXPECT_EQ(fail.failures(), 1);
     }
     TestImage source_image = makeImage(D3DFMT_V8U8, 2, 4);
@@ -1069,11 +1096,6 @@ TEST(CreatePixelCodec, AllocationFailures)
         ScopedHeapFailure fail(0);
         EXPECT_EQ(target->ConvertFrom(*source), E_OUTOFMEMORY);
         EXPECT_EQ(target->ConversionRow, nullptr);
-    }
-    PixelCodecPtr filled = makeCodec(image.region);
-    {
-        ScopedHeapFailure fail(0);
-        EXPECT_EQ(filled->PrepareForFloatInput(), E_OUTOFMEMORY);
     }
     // Still usable afterwards, and destroyed normally by the smart pointers.
     EXPECT_EQ(target->ConvertFrom(*source), S_OK);

@@ -49,8 +49,10 @@ TestImage byteImage(D3DFORMAT format, Size3 size, unsigned seed)
 // What the pixels of an image decode to, slice by slice and row by row.
 std::vector<D3DXCOLOR> decodeAll(const TestImage& image)
 {
-    PixelCodecPtr codec(CreatePixelCodec(image.region));
-    EXPECT_NE(codec, nullptr);
+    PixelCodecPtr codec;
+    EXPECT_EQ(CreatePixelCodec(image.region, codec), S_OK);
+    if (!codec)
+        return {};
     std::vector<D3DXCOLOR> out(static_cast<std::size_t>(codec->width) * codec->height * codec->depth);
     for (UINT z = 0; z < codec->depth; ++z)
         for (UINT y = 0; y < codec->height; ++y)
@@ -627,17 +629,18 @@ TEST(ResampleBlit, EmptyDestination)
 // [SECTION] Allocation failure
 
 // Lets the blit have n allocations for n = 0, 1, ... until it needs no more.
-// A refused heap refuses every later allocation too, so each path after the
-// first failure fails as well: every run short of memory must fail as a
-// whole (the sanitizer build checks that it leaks nothing), and the first run
-// with enough memory must give the reference.
+// Every run short of memory must fail with E_OUTOFMEMORY before writing
+// anything (the sanitizer build checks that it leaks nothing), and the first
+// run with enough memory must give the reference.
 void sweepHeapFailures(const BlitCase& c, const std::vector<D3DXCOLOR>& expected)
 {
     for (int allowed = 0;; ++allowed) {
         ASSERT_LT(allowed, 100) << "the blit never stopped needing allocations";
         SCOPED_TRACE("allocations allowed: " + std::to_string(allowed));
         TestImage source = floatImage(c.source, 5);
-        TestImage destination = makeImage(D3DFMT_A32B32G32R32F, 16, c.destination.w, c.destination.h, c.destination.d);
+        TestImage destination =
+            makeImage(D3DFMT_A32B32G32R32F, 16, c.destination.w, c.destination.h, c.destination.d, 0xAB);
+        const std::vector<BYTE> untouched = destination.bytes;
         HRESULT hr;
         int refused;
         {
@@ -646,7 +649,8 @@ void sweepHeapFailures(const BlitCase& c, const std::vector<D3DXCOLOR>& expected
             refused = heap.failures();
         }
         if (refused > 0) {
-            EXPECT_EQ(hr, E_FAIL);
+            EXPECT_EQ(hr, E_OUTOFMEMORY);
+            EXPECT_EQ(destination.bytes, untouched);
             continue;
         }
         ASSERT_EQ(hr, S_OK);

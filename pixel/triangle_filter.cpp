@@ -7,6 +7,7 @@
 #include "pixel/resample_weights.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -139,9 +140,12 @@ struct RowAccumulator {
     UINT pending;          // source rows or slices still to add into it
 };
 
-// The accumulators of one blit, with a free list of finished buffers. Every
-// buffer belongs to exactly one accumulator, live or finished, and is freed
-// with the set.
+// The accumulators of one blit, with a free list of buffers. Every buffer
+// the blit will use is allocated before the first row is written, so that a
+// blit short of memory fails with the destination untouched: the free list
+// starts with as many spare buffers as accumulators are ever live at once.
+// Every buffer belongs to exactly one record, an accumulator or a spare, and
+// is freed with the set.
 class AccumulatorSet {
 public:
     AccumulatorSet(UINT count, std::size_t entries) : records_(count), count_(count), entries_(entries)
@@ -157,6 +161,10 @@ public:
             for (UINT i = 0; i < count_; ++i)
                 HeapFree(records_[i].buffer);
         }
+        if (spares_) {
+            for (UINT i = 0; i < spareCount_; ++i)
+                HeapFree(spares_[i].buffer);
+        }
     }
     AccumulatorSet(const AccumulatorSet&) = delete;
     AccumulatorSet& operator=(const AccumulatorSet&) = delete;
@@ -164,35 +172,43 @@ public:
     explicit operator bool() const { return static_cast<bool>(records_); }
     RowAccumulator& operator[](UINT i) const { return records_[i]; }
 
-    // Each pair of a weight table adds one to the pending count of the
-    // accumulator it names.
-    void countPending(const TriangleWeights& weights)
+    // Sets each accumulator's pending count (one for every pair of the
+    // weight table that names it) and allocates the spare buffers. False
+    // when the heap refuses.
+    bool prepare(const TriangleWeights& weights)
     {
         const TentPair* const end = weights.pairs + weights.pairCount;
         for (const TentPair* p = weights.pairs; p != end; ++p)
             ++records_[p->index].pending;
+        const UINT peak = peakLive(weights);
+        if (peak == kNoCount || entries_ > SIZE_MAX / sizeof(D3DXCOLOR))
+            return false;
+        if (peak == 0)
+            return true;
+        spares_.reset(static_cast<RowAccumulator*>(HeapAllocate(peak * sizeof(RowAccumulator))));
+        if (!spares_)
+            return false;
+        for (spareCount_ = 0; spareCount_ < peak; ++spareCount_) {
+            auto* buffer = static_cast<D3DXCOLOR*>(HeapAllocate(entries_ * sizeof(D3DXCOLOR)));
+            if (buffer == nullptr)
+                return false;
+            spares_[spareCount_] = RowAccumulator{buffer, free_, 0};
+            free_ = &spares_[spareCount_];
+        }
+        return true;
     }
 
-    // Gives accumulator i a zeroed buffer unless it has one; false when the
-    // heap refuses.
-    bool acquire(UINT i)
+    // Gives accumulator i a zeroed buffer from the free list unless it has one.
+    void acquire(UINT i)
     {
         RowAccumulator& a = records_[i];
         if (a.buffer != nullptr)
-            return true;
-        if (free_ != nullptr) {
-            a.buffer = free_->buffer;
-            free_->buffer = nullptr;
-            free_ = free_->next;
-        } else {
-            if (entries_ > SIZE_MAX / sizeof(D3DXCOLOR))
-                return false;
-            a.buffer = static_cast<D3DXCOLOR*>(HeapAllocate(entries_ * sizeof(D3DXCOLOR)));
-            if (a.buffer == nullptr)
-                return false;
-        }
+            return;
+        assert(free_ != nullptr && "prepare reserves a buffer for every accumulator live at once");
+        a.buffer = free_->buffer;
+        free_->buffer = nullptr;
+        free_ = free_->next;
         std::memset(a.buffer, 0, entries_ * sizeof(D3DXCOLOR));
-        return true;
     }
 
     // Finished: its buffer goes on the free list. No later pair names it.
@@ -203,8 +219,43 @@ public:
     }
 
 private:
+    static constexpr UINT kNoCount = ~0u;
+
+    // The most accumulators live at once when the records are walked in
+    // order, as the blit walks them: an accumulator is live from the first
+    // record that names it to the one that brings its pending count to 0.
+    // kNoCount when the heap refuses.
+    UINT peakLive(const TriangleWeights& weights) const
+    {
+        HeapArray<UINT> left(count_);
+        HeapArray<bool> live(count_);
+        if (!left || !live)
+            return kNoCount;
+        for (UINT i = 0; i < count_; ++i) {
+            left[i] = records_[i].pending;
+            live[i] = false;
+        }
+        UINT in_use = 0, peak = 0;
+        for (UINT r = 0; r < weights.sourceSize; ++r) {
+            for (const TentPair* p = weights.begin(r); p != weights.end(r); ++p) {
+                if (!live[p->index]) {
+                    live[p->index] = true;
+                    ++in_use;
+                }
+            }
+            peak = std::max(peak, in_use);
+            for (const TentPair* p = weights.begin(r); p != weights.end(r); ++p) {
+                if (--left[p->index] == 0)
+                    --in_use;
+            }
+        }
+        return peak;
+    }
+
     HeapArray<RowAccumulator> records_;
+    std::unique_ptr<RowAccumulator[], HeapDeleter> spares_;
     UINT count_;
+    UINT spareCount_ = 0;
     std::size_t entries_;
     RowAccumulator* free_ = nullptr;
 };
@@ -375,34 +426,34 @@ bool markRepeats(const TriangleWeights& weights, HeapArray<bool>& repeats)
 
 // [SECTION] Surfaces
 
-HRESULT Blitter::FilterTriangle2D()
+Blitter::PathResult Blitter::FilterTriangle2D()
 {
     PixelCodec& src = *sourceCodec;
     PixelCodec& dst = *destinationCodec;
     if (src.depth != 1 || dst.depth != 1)
+        return PathResult::notMyCase();
+    // No weights can spread an empty axis, nor onto one.
+    if (src.empty() || dst.empty())
         return E_FAIL;
     TriangleWeightsPtr wx = BuildTriangleWeights(src.width, dst.width, wraps(filter, D3DX_FILTER_MIRROR_U));
     TriangleWeightsPtr wy = BuildTriangleWeights(src.height, dst.height, wraps(filter, D3DX_FILTER_MIRROR_V));
     if (!wx || !wy)
-        return E_FAIL;
+        return E_OUTOFMEMORY;
 
     AccumulatorSet rows(dst.height, dst.width);
     SourceRow source_row(src.width);
     const ColumnTaps columns(*wx);
     HeapArray<bool> repeats_y(src.height);
-    if (!rows || !source_row || !columns || !markRepeats(*wy, repeats_y))
+    if (!rows || !source_row || !columns || !markRepeats(*wy, repeats_y) || !rows.prepare(*wy))
         return E_OUTOFMEMORY;
-    rows.countPending(*wy);
     const RangeClamp clamp(src.valueClass);
     const D3DXCOLOR* const pixels = source_row.get();
 
     for (UINT r = 0; r < src.height; ++r) {
         const TentPair* const y_begin = wy->begin(r);
         const TentPair* const y_end = wy->end(r);
-        for (const TentPair* py = y_begin; py != y_end; ++py) {
-            if (!rows.acquire(py->index))
-                return E_OUTOFMEMORY;
-        }
+        for (const TentPair* py = y_begin; py != y_end; ++py)
+            rows.acquire(py->index);
         src.DecodeRow(r, 0, source_row.get());
 
         if (!repeats_y[r]) {
@@ -436,15 +487,17 @@ HRESULT Blitter::FilterTriangle2D()
 
 // [SECTION] Volumes
 
-HRESULT Blitter::FilterTriangle3D()
+Blitter::PathResult Blitter::FilterTriangle3D()
 {
     PixelCodec& src = *sourceCodec;
     PixelCodec& dst = *destinationCodec;
+    if (src.empty() || dst.empty())
+        return E_FAIL;
     TriangleWeightsPtr wx = BuildTriangleWeights(src.width, dst.width, wraps(filter, D3DX_FILTER_MIRROR_U));
     TriangleWeightsPtr wy = BuildTriangleWeights(src.height, dst.height, wraps(filter, D3DX_FILTER_MIRROR_V));
     TriangleWeightsPtr wz = BuildTriangleWeights(src.depth, dst.depth, wraps(filter, D3DX_FILTER_MIRROR_W));
     if (!wx || !wy || !wz)
-        return E_FAIL;
+        return E_OUTOFMEMORY;
 
     const std::size_t slice_entries = static_cast<std::size_t>(dst.width) * dst.height;
     AccumulatorSet slices(dst.depth, slice_entries);
@@ -452,19 +505,17 @@ HRESULT Blitter::FilterTriangle3D()
     const ColumnTaps columns(*wx);
     HeapArray<bool> repeats_y(src.height);
     HeapArray<bool> repeats_z(src.depth);
-    if (!slices || !source_row || !columns || !markRepeats(*wy, repeats_y) || !markRepeats(*wz, repeats_z))
+    if (!slices || !source_row || !columns || !markRepeats(*wy, repeats_y) || !markRepeats(*wz, repeats_z) ||
+        !slices.prepare(*wz))
         return E_OUTOFMEMORY;
-    slices.countPending(*wz);
     const RangeClamp clamp(src.valueClass);
     const D3DXCOLOR* const pixels = source_row.get();
 
     for (UINT s = 0; s < src.depth; ++s) {
         const TentPair* const z_begin = wz->begin(s);
         const TentPair* const z_end = wz->end(s);
-        for (const TentPair* pz = z_begin; pz != z_end; ++pz) {
-            if (!slices.acquire(pz->index))
-                return E_OUTOFMEMORY;
-        }
+        for (const TentPair* pz = z_begin; pz != z_end; ++pz)
+            slices.acquire(pz->index);
 
         for (UINT r = 0; r < src.height; ++r) {
             src.DecodeRow(r, s, source_row.get());
