@@ -12,14 +12,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     D3DXIMAGE_INFO info;
     {
         DecodedImage header;
-        if (FAILED(header.Load(data, static_cast<UINT>(size), &info, FALSE)))
+        if (FAILED(header.Load(data, static_cast<UINT>(size), &info, false)))
             return 0;
     }
     // Skip pictures that would only measure the allocator.
     if (static_cast<std::uint64_t>(info.Width) * info.Height * info.Depth > (1u << 24))
         return 0;
     DecodedImage image;
-    if (FAILED(image.Load(data, static_cast<UINT>(size), &info, TRUE)))
+    if (FAILED(image.Load(data, static_cast<UINT>(size), &info, true)))
         return 0;
     // Touch the last byte of every row, so a short allocation shows.
     const auto* pixels = static_cast<const volatile std::uint8_t*>(image.pixels);

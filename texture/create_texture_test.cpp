@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -60,7 +61,7 @@ std::vector<std::uint32_t> levelPixels(IDirect3DDevice9* device, IDirect3DTextur
 std::vector<std::uint32_t> resampled(const std::vector<std::uint8_t>& file, UINT w, UINT h)
 {
     DecodedImage image;
-    EXPECT_EQ(image.Load(file.data(), static_cast<UINT>(file.size()), nullptr, TRUE), S_OK);
+    EXPECT_EQ(image.Load(file.data(), static_cast<UINT>(file.size()), nullptr, true), S_OK);
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
     ImageRegion to{};
     to.pixels = pixels.data();
@@ -221,13 +222,18 @@ TEST(CreateTexture, FailuresWriteNoTextureButFillTheInfo)
     EXPECT_EQ(D3DXCreateTextureFromFileInMemory(device.get(), junk, sizeof junk, &texture), D3DXERR_INVALIDDATA);
     EXPECT_EQ(texture, untouched);
 
-    // A pool the requirements refuse: the info is already filled.
+    // A pool the requirements refuse: the info is already filled, the
+    // palette is handed out only with a texture.
     D3DXIMAGE_INFO info{};
+    PALETTEENTRY palette[256];
+    std::memset(palette, 0x5A, sizeof palette);
     EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(device.get(), file.data(), size, D3DX_DEFAULT, D3DX_DEFAULT,
                                                   D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, static_cast<D3DPOOL>(7),
-                                                  D3DX_DEFAULT, D3DX_DEFAULT, 0, &info, nullptr, &texture),
+                                                  D3DX_DEFAULT, D3DX_DEFAULT, 0, &info, palette, &texture),
               D3DERR_INVALIDCALL);
     EXPECT_EQ(texture, untouched);
+    EXPECT_TRUE(std::all_of(reinterpret_cast<const BYTE*>(palette), reinterpret_cast<const BYTE*>(palette + 256),
+                            [](BYTE b) { return b == 0x5A; }));
     EXPECT_EQ(info.Width, 40u);
     EXPECT_EQ(info.Height, 30u);
     EXPECT_EQ(info.Format, D3DFMT_X8R8G8B8);

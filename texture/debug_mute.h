@@ -7,5 +7,14 @@
 // HKEY_LOCAL_MACHINE\Software\Direct3D is a nonzero REG_DWORD.
 void SetDebugMute(int mute);
 
+// Mutes the runtime for as long as it lives.
+class ScopedDebugMute {
+public:
+    ScopedDebugMute() { SetDebugMute(1); }
+    ~ScopedDebugMute() { SetDebugMute(0); }
+    ScopedDebugMute(const ScopedDebugMute&) = delete;
+    ScopedDebugMute& operator=(const ScopedDebugMute&) = delete;
+};
+
 // Forgets the looked-up exports and the registry setting, for tests.
 void resetDebugMuteForTesting();

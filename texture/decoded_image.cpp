@@ -1,13 +1,12 @@
 #include "texture/decoded_image.h"
 
-#include "math/heap.h"
 #include "pixel/format_table.h"
 
 #include <cstring>
 
 namespace {
 
-using Reader = HRESULT (*)(DecodedImage&, const void*, UINT);
+using Reader = HRESULT (*)(DecodedImage&, const void*, UINT, bool);
 
 struct ReaderEntry {
     D3DXIMAGE_FILEFORMAT file_format;
@@ -22,25 +21,14 @@ constexpr ReaderEntry kReaders[] = {
 
 } // namespace
 
-void DecodedImage::releaseAttachments()
+bool DecodedImage::AllocatePixels(std::size_t bytes)
 {
-    if (ownsPixels)
-        HeapFree(pixels);
-    if (ownsPalette)
-        HeapFree(palette);
-    delete nextLevel;
-    delete nextFace;
-    pixels = nullptr;
-    palette = nullptr;
-    ownsPixels = FALSE;
-    ownsPalette = FALSE;
-    nextLevel = nullptr;
-    nextFace = nullptr;
+    ownedPixels.reset(static_cast<BYTE*>(HeapAllocate(bytes)));
+    pixels = ownedPixels.get();
+    return pixels != nullptr;
 }
 
-void DecodedImage::Destroy() { releaseAttachments(); }
-
-HRESULT DecodedImage::Load(const void* data, UINT size, D3DXIMAGE_INFO* info, BOOL decode_pixels)
+HRESULT DecodedImage::Load(const void* data, UINT size, D3DXIMAGE_INFO* info, bool decode_pixels)
 {
     if (data == nullptr || size == 0)
         return D3DERR_INVALIDCALL;
@@ -48,31 +36,33 @@ HRESULT DecodedImage::Load(const void* data, UINT size, D3DXIMAGE_INFO* info, BO
         return S_OK;
     bool accepted = false;
     for (const ReaderEntry& reader : kReaders) {
-        decodePixels = decode_pixels;
+        // Each reader starts from an empty record; what a refusing one
+        // attached goes with the old record.
+        *this = DecodedImage{};
         fileFormat = reader.file_format;
-        resourceType = D3DRTYPE_TEXTURE;
-        if (SUCCEEDED(reader.read(*this, data, size))) {
+        if (SUCCEEDED(reader.read(*this, data, size, decode_pixels))) {
             accepted = true;
             break;
         }
-        releaseAttachments();
     }
-    if (!accepted)
+    if (!accepted) {
+        *this = DecodedImage{};
         return D3DXERR_INVALIDDATA;
+    }
     if (info != nullptr) {
         std::memset(info, 0, sizeof *info);
         info->Width = width;
         info->Height = height;
         info->Depth = depth;
         info->MipLevels = 1;
-        for (const DecodedImage* level = nextLevel; level != nullptr; level = level->nextLevel)
+        for (const DecodedImage* level = nextLevel.get(); level != nullptr; level = level->nextLevel.get())
             ++info->MipLevels;
         info->Format = ReportedFormat(format);
         info->ResourceType = resourceType;
         info->ImageFileFormat = fileFormat;
     }
-    for (DecodedImage* face = this; face != nullptr; face = face->nextFace)
-        for (DecodedImage* level = face; level != nullptr; level = level->nextLevel)
+    for (DecodedImage* face = this; face != nullptr; face = face->nextFace.get())
+        for (DecodedImage* level = face; level != nullptr; level = level->nextLevel.get())
             level->box = D3DBOX{0, 0, level->width, level->height, 0, level->depth};
     return S_OK;
 }
@@ -89,5 +79,5 @@ D3DFORMAT ReportedFormat(D3DFORMAT format)
 HRESULT D3DXGetImageInfoFromFileInMemory(LPCVOID pSrcData, UINT SrcDataSize, D3DXIMAGE_INFO* pSrcInfo)
 {
     DecodedImage image;
-    return image.Load(pSrcData, SrcDataSize, pSrcInfo, FALSE);
+    return image.Load(pSrcData, SrcDataSize, pSrcInfo, false);
 }

@@ -4,51 +4,50 @@
 // file-based loaders read it.
 #pragma once
 
+#include "math/heap.h"
 #include "texture/image_info.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 struct DecodedImage {
-    DecodedImage() = default;
-    ~DecodedImage() { Destroy(); }
-    DecodedImage(const DecodedImage&) = delete;
-    DecodedImage& operator=(const DecodedImage&) = delete;
+    // Tries the readers in their fixed order until one accepts the bytes and
+    // fills this (empty) record. info may be null; with info null and
+    // decode_pixels false nothing is read. info is written only on success.
+    HRESULT Load(const void* data, UINT size, D3DXIMAGE_INFO* info, bool decode_pixels);
 
-    // Frees what the record owns, its further levels and faces included,
-    // and leaves it empty.
-    void Destroy();
-
-    // Tries the readers in their fixed order until one accepts the bytes.
-    // info may be null; with info null and decodePixels 0 nothing is read.
-    HRESULT Load(const void* data, UINT size, D3DXIMAGE_INFO* info, BOOL decode_pixels);
+    // Pixel memory of the record's own: bytes on the library's heap, with
+    // pixels pointing at it. False when the heap refuses.
+    bool AllocatePixels(std::size_t bytes);
 
     D3DFORMAT format = D3DFMT_UNKNOWN;
-    void* pixels = nullptr;          // the top row; may point into the caller's bytes
-    PALETTEENTRY* palette = nullptr; // 256 entries, or null
+    void* pixels = nullptr;          // the top row: in ownedPixels, or in the caller's bytes
+    PALETTEENTRY* palette = nullptr; // 256 entries, or null: in ownedPalette, or in the caller's bytes
     UINT width = 0;
     UINT height = 0;
     UINT depth = 0;
     D3DBOX box = {};
     UINT rowPitch = 0;               // between rows of 4 x 4 blocks for DXT
     UINT slicePitch = 0;             // 0 for flat images
-    BOOL ownsPixels = FALSE;
-    BOOL ownsPalette = FALSE;
-    BOOL decodePixels = FALSE;
     D3DRESOURCETYPE resourceType = D3DRTYPE_TEXTURE;
     D3DXIMAGE_FILEFORMAT fileFormat = D3DXIFF_BMP;
-    DecodedImage* nextLevel = nullptr;
-    DecodedImage* nextFace = nullptr;
+    std::unique_ptr<DecodedImage> nextLevel;
+    std::unique_ptr<DecodedImage> nextFace;
 
-private:
-    void releaseAttachments();
+    // What the record allocated; empty when it borrows the caller's bytes.
+    std::unique_ptr<BYTE[], HeapDeleter> ownedPixels;
+    std::unique_ptr<PALETTEENTRY[], HeapDeleter> ownedPalette;
 };
 
 // The format callers see: the readers' own AL16 and R16 report as A8L8 and R8G8B8.
 D3DFORMAT ReportedFormat(D3DFORMAT format);
 
-// The readers. Each returns S_OK or a failure (E_FAIL for data it does not
-// accept, E_OUTOFMEMORY), may leave memory attached on failure (Load frees
-// it), and sets format, sizes and pitches, and the pixels when asked.
+// The readers. Each is given an empty record and returns S_OK or a failure
+// (E_FAIL for data it does not accept, E_OUTOFMEMORY). On success it has set
+// format, sizes and pitches, and with decode_pixels the pixels (and the
+// palette of palettised formats); on failure it may leave memory attached,
+// which goes with the record.
 // JPEG images of more than kMaxJpegPixels pixels (8192 x 8192) are refused.
 inline constexpr std::uint64_t kMaxJpegPixels = 8192ull * 8192ull;
-HRESULT ReadJpeg(DecodedImage& image, const void* data, UINT size);
+HRESULT ReadJpeg(DecodedImage& image, const void* data, UINT size, bool decode_pixels);

@@ -19,7 +19,7 @@ TEST(DecodedImage, LoadFillsTheInfoAndTheBox)
     const std::vector<std::uint8_t> file = smallJpeg(3);
     DecodedImage image;
     D3DXIMAGE_INFO info{};
-    ASSERT_EQ(image.Load(file.data(), static_cast<UINT>(file.size()), &info, TRUE), S_OK);
+    ASSERT_EQ(image.Load(file.data(), static_cast<UINT>(file.size()), &info, true), S_OK);
     EXPECT_EQ(info.Width, 12u);
     EXPECT_EQ(info.Height, 10u);
     EXPECT_EQ(info.Depth, 1u);
@@ -39,17 +39,17 @@ TEST(DecodedImage, RefusalsAndTheShortCut)
     DecodedImage image;
     D3DXIMAGE_INFO info{};
     info.Width = 77;
-    EXPECT_EQ(image.Load(nullptr, 10, &info, TRUE), D3DERR_INVALIDCALL);
-    EXPECT_EQ(image.Load(junk, 0, &info, TRUE), D3DERR_INVALIDCALL);
-    EXPECT_EQ(image.Load(junk, sizeof junk, nullptr, FALSE), S_OK) << "nothing asked, nothing read";
-    EXPECT_EQ(image.Load(junk, sizeof junk, &info, TRUE), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(image.Load(nullptr, 10, &info, true), D3DERR_INVALIDCALL);
+    EXPECT_EQ(image.Load(junk, 0, &info, true), D3DERR_INVALIDCALL);
+    EXPECT_EQ(image.Load(junk, sizeof junk, nullptr, false), S_OK) << "nothing asked, nothing read";
+    EXPECT_EQ(image.Load(junk, sizeof junk, &info, true), D3DXERR_INVALIDDATA);
     EXPECT_EQ(info.Width, 77u) << "output untouched on failure";
     EXPECT_EQ(image.pixels, nullptr);
 
     // A PNG signature goes past the JPEG reader, which refuses it, to the
     // end of the chain.
     const std::uint8_t png_like[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-    EXPECT_EQ(image.Load(png_like, sizeof png_like, &info, TRUE), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(image.Load(png_like, sizeof png_like, &info, true), D3DXERR_INVALIDDATA);
     EXPECT_EQ(image.pixels, nullptr);
 }
 

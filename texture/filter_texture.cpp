@@ -2,8 +2,7 @@
 
 #include "platform/win32/com_ref.h"
 #include "texture/surface_load.h"
-
-#include <utility>
+#include "texture/surface_lock.h"
 
 namespace {
 
@@ -31,57 +30,72 @@ HRESULT defaultFilter(IDirect3DBaseTexture9* texture, D3DRESOURCETYPE type, DWOR
     return S_OK;
 }
 
-// Level access and the load of one level from another, for one kind of level.
+// How to reach and lock one kind of level: a plain texture's or a cube
+// face's surfaces, or a volume texture's volumes.
 struct SurfaceLevels {
+    using Lock = SurfaceLock;
     IDirect3DBaseTexture9* texture;
     D3DRESOURCETYPE type;
     D3DCUBEMAP_FACES face;
 
-    HRESULT get(UINT level, ComRef<IDirect3DSurface9>& out) const
+    HRESULT lock(UINT level, Lock& lock, ImageRegion& region, const PALETTEENTRY* palette, DWORD flags) const
     {
-        if (type == D3DRTYPE_CUBETEXTURE)
-            return static_cast<IDirect3DCubeTexture9*>(texture)->GetCubeMapSurface(face, level, out.put());
-        return static_cast<IDirect3DTexture9*>(texture)->GetSurfaceLevel(level, out.put());
+        ComRef<IDirect3DSurface9> surface;
+        const HRESULT hr =
+            type == D3DRTYPE_CUBETEXTURE
+                ? static_cast<IDirect3DCubeTexture9*>(texture)->GetCubeMapSurface(face, level, surface.put())
+                : static_cast<IDirect3DTexture9*>(texture)->GetSurfaceLevel(level, surface.put());
+        return FAILED(hr) ? hr : lock.Lock(region, surface.get(), palette, nullptr, 0, flags);
     }
-    static HRESULT load(IDirect3DSurface9* to, IDirect3DSurface9* from, const PALETTEENTRY* palette, DWORD filter)
-    {
-        return D3DXLoadSurfaceFromSurface(to, palette, nullptr, from, palette, nullptr, filter, 0);
-    }
+    // A failed write must not carry a copy's untouched contents over the level.
+    static void abandon(Lock& lock) { lock.Abandon(); }
 };
 
 struct VolumeLevels {
+    using Lock = VolumeLock;
     IDirect3DBaseTexture9* texture;
 
-    HRESULT get(UINT level, ComRef<IDirect3DVolume9>& out) const
+    HRESULT lock(UINT level, Lock& lock, ImageRegion& region, const PALETTEENTRY* palette, DWORD flags) const
     {
-        return static_cast<IDirect3DVolumeTexture9*>(texture)->GetVolumeLevel(level, out.put());
+        ComRef<IDirect3DVolume9> volume;
+        const HRESULT hr = static_cast<IDirect3DVolumeTexture9*>(texture)->GetVolumeLevel(level, volume.put());
+        return FAILED(hr) ? hr : lock.Lock(region, volume.get(), palette, nullptr, 0, flags);
     }
-    static HRESULT load(IDirect3DVolume9* to, IDirect3DVolume9* from, const PALETTEENTRY* palette, DWORD filter)
-    {
-        return D3DXLoadVolumeFromVolume(to, palette, nullptr, from, palette, nullptr, filter, 0);
-    }
+    // Volumes are locked in place: there is no copy to leave behind.
+    static void abandon(Lock& lock) { lock.Unlock(); }
 };
 
 // Box and point filtering step down from the level above (a quarter of the
-// data each time); the others go back to the source level for quality.
-template <typename Levels, typename Level>
+// data each time); the others go back to the source level for quality. Each
+// level is locked once: stepping down, the level just written stays locked
+// to be read for the next.
+template <typename Levels>
 HRESULT filterChain(const Levels& levels, UINT source_level, UINT count, const PALETTEENTRY* palette, DWORD filter)
 {
     const DWORD type = filter & 0xFF;
     const bool chained = type == D3DX_FILTER_POINT || type == D3DX_FILTER_BOX;
-    ComRef<Level> source;
-    HRESULT hr = levels.get(source_level, source);
+    typename Levels::Lock locks[2];
+    ImageRegion regions[2];
+    int from = 0;
+    HRESULT hr = levels.lock(source_level, locks[from], regions[from], palette, LOCK_READ_ONLY);
     if (FAILED(hr))
         return hr;
     for (UINT i = source_level + 1; i < count; ++i) {
-        ComRef<Level> destination;
-        hr = levels.get(i, destination);
-        if (SUCCEEDED(hr))
-            hr = Levels::load(destination.get(), source.get(), palette, filter);
+        const int to = 1 - from;
+        hr = levels.lock(i, locks[to], regions[to], palette, 0);
         if (FAILED(hr))
             return hr;
-        if (chained)
-            source = std::move(destination);
+        hr = LoadPixels(regions[to], regions[from], filter);
+        if (FAILED(hr)) {
+            Levels::abandon(locks[to]);
+            return hr;
+        }
+        if (chained) {
+            locks[from].Unlock();
+            from = to;
+        } else {
+            locks[to].Unlock();
+        }
     }
     return S_OK;
 }
@@ -117,12 +131,11 @@ HRESULT D3DXFilterTexture(IDirect3DBaseTexture9* pBaseTexture, const PALETTEENTR
         return D3DERR_INVALIDCALL;
 
     if (type == D3DRTYPE_VOLUMETEXTURE)
-        return filterChain<VolumeLevels, IDirect3DVolume9>(VolumeLevels{pBaseTexture}, source_level, count, pPalette,
-                                                           filter);
+        return filterChain(VolumeLevels{pBaseTexture}, source_level, count, pPalette, filter);
     const UINT faces = type == D3DRTYPE_CUBETEXTURE ? 6 : 1;
     for (UINT face = 0; face < faces; ++face) {
         const SurfaceLevels levels{pBaseTexture, type, static_cast<D3DCUBEMAP_FACES>(face)};
-        const HRESULT hr = filterChain<SurfaceLevels, IDirect3DSurface9>(levels, source_level, count, pPalette, filter);
+        const HRESULT hr = filterChain(levels, source_level, count, pPalette, filter);
         if (FAILED(hr))
             return hr;
     }

@@ -7,7 +7,6 @@
 // with a destructor is skipped by the jump.
 #include "texture/decoded_image.h"
 
-#include "math/heap.h"
 #include "math/mmx.h"
 
 #include <algorithm>
@@ -104,7 +103,7 @@ void clearFourthBytes(BYTE* row, UINT n)
 
 } // namespace
 
-HRESULT ReadJpeg(DecodedImage& image, const void* data, UINT size)
+HRESULT ReadJpeg(DecodedImage& image, const void* data, UINT size, bool decode_pixels)
 {
     if (data == nullptr || size == 0)
         return E_FAIL;
@@ -170,16 +169,14 @@ HRESULT ReadJpeg(DecodedImage& image, const void* data, UINT size)
     image.height = height;
     image.depth = 1;
     image.slicePitch = 0;
-    if (!image.decodePixels) {
+    if (!decode_pixels) {
         jpeg_destroy_decompress(&info);
         return S_OK;
     }
 
     failure = E_OUTOFMEMORY;
     const std::size_t bytes = static_cast<std::size_t>(image.rowPitch) * height;
-    image.ownsPixels = TRUE;
-    image.pixels = HeapAllocate(bytes);
-    if (image.pixels == nullptr) {
+    if (!image.AllocatePixels(bytes)) {
         jpeg_destroy_decompress(&info);
         return E_OUTOFMEMORY;
     }

@@ -38,15 +38,14 @@ TEST(JpegReader, ColourGivesX8R8G8B8WithTheBytesInPlace)
     const std::vector<std::uint8_t> samples = gradient(200, 100, 3);
     const std::vector<std::uint8_t> file = writeJpeg(200, 100, 3, samples.data(), 100);
     DecodedImage image;
-    image.decodePixels = TRUE;
-    ASSERT_EQ(ReadJpeg(image, file.data(), static_cast<UINT>(file.size())), S_OK);
+    ASSERT_EQ(ReadJpeg(image, file.data(), static_cast<UINT>(file.size()), true), S_OK);
     EXPECT_EQ(image.format, D3DFMT_X8R8G8B8);
     EXPECT_EQ(image.width, 200u);
     EXPECT_EQ(image.height, 100u);
     EXPECT_EQ(image.depth, 1u);
     EXPECT_EQ(image.rowPitch, 800u);
     EXPECT_EQ(image.slicePitch, 0u);
-    ASSERT_TRUE(image.ownsPixels);
+    ASSERT_EQ(image.pixels, image.ownedPixels.get());
     const auto* pixels = static_cast<const std::uint8_t*>(image.pixels);
     int worst = 0;
     for (int y = 0; y < 100; ++y) {
@@ -65,8 +64,7 @@ TEST(JpegReader, GreyGivesPackedL8Rows)
     const std::vector<std::uint8_t> samples = gradient(201, 3, 1);
     const std::vector<std::uint8_t> file = writeJpeg(201, 3, 1, samples.data(), 100);
     DecodedImage image;
-    image.decodePixels = TRUE;
-    ASSERT_EQ(ReadJpeg(image, file.data(), static_cast<UINT>(file.size())), S_OK);
+    ASSERT_EQ(ReadJpeg(image, file.data(), static_cast<UINT>(file.size()), true), S_OK);
     EXPECT_EQ(image.format, D3DFMT_L8);
     EXPECT_EQ(image.rowPitch, 201u) << "rows are not padded";
     const auto* pixels = static_cast<const std::uint8_t*>(image.pixels);
@@ -79,9 +77,8 @@ TEST(JpegReader, HeaderOnlyAllocatesNothing)
     const std::vector<std::uint8_t> samples = gradient(16, 8, 3);
     const std::vector<std::uint8_t> file = writeJpeg(16, 8, 3, samples.data());
     DecodedImage image;
-    image.decodePixels = FALSE;
     ScopedHeapFailure no_heap(0);
-    ASSERT_EQ(ReadJpeg(image, file.data(), static_cast<UINT>(file.size())), S_OK);
+    ASSERT_EQ(ReadJpeg(image, file.data(), static_cast<UINT>(file.size()), false), S_OK);
     EXPECT_EQ(image.pixels, nullptr);
     EXPECT_EQ(image.width, 16u);
     EXPECT_EQ(image.rowPitch, 64u);
@@ -109,8 +106,7 @@ TEST(JpegReader, RefusesWhatIsNotAUsableJpeg)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DecodedImage image;
-        image.decodePixels = TRUE;
-        EXPECT_EQ(ReadJpeg(image, c.data, c.size), E_FAIL);
+        EXPECT_EQ(ReadJpeg(image, c.data, c.size, true), E_FAIL);
     }
 }
 
@@ -137,8 +133,7 @@ TEST(JpegReader, ColourIsExactlyTheLibrarysRgbRepacked)
         std::vector<std::uint8_t> rgb;
         quillon_testing::readJpeg(file, rgb, &width, &height);
         DecodedImage image;
-        image.decodePixels = TRUE;
-        ASSERT_EQ(ReadJpeg(image, file.data(), static_cast<UINT>(file.size())), S_OK);
+        ASSERT_EQ(ReadJpeg(image, file.data(), static_cast<UINT>(file.size()), true), S_OK);
         ASSERT_EQ(image.width, 37u);
         ASSERT_EQ(image.height, 23u);
         const auto* pixels = static_cast<const std::uint8_t*>(image.pixels);
@@ -168,13 +163,11 @@ TEST(JpegReader, DataTheLibraryOnlyWarnsAboutStillDecodes)
     const std::uint8_t stray[] = {0x12, 0x34, 0x56};
     file.insert(file.end() - 2, std::begin(stray), std::end(stray));
     DecodedImage image;
-    image.decodePixels = TRUE;
     testing::internal::CaptureStderr();
-    ASSERT_EQ(ReadJpeg(image, file.data(), static_cast<UINT>(file.size())), S_OK);
+    ASSERT_EQ(ReadJpeg(image, file.data(), static_cast<UINT>(file.size()), true), S_OK);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     DecodedImage expected;
-    expected.decodePixels = TRUE;
-    ASSERT_EQ(ReadJpeg(expected, clean.data(), static_cast<UINT>(clean.size())), S_OK);
+    ASSERT_EQ(ReadJpeg(expected, clean.data(), static_cast<UINT>(clean.size()), true), S_OK);
     ASSERT_EQ(image.width, 16u);
     EXPECT_EQ(std::memcmp(image.pixels, expected.pixels, static_cast<std::size_t>(image.rowPitch) * image.height), 0)
         << "the image decodes as if the stray bytes were not there";
@@ -208,15 +201,14 @@ TEST(JpegReader, HugeClaimedSizesAreRefusedBeforeAllocating)
         // everything, so an attempt would show as E_OUTOFMEMORY.
         ScopedHeapFailure no_heap(0);
         DecodedImage image;
-        image.decodePixels = TRUE;
-        EXPECT_EQ(ReadJpeg(image, file.data(), static_cast<UINT>(file.size())), E_FAIL);
+        EXPECT_EQ(ReadJpeg(image, file.data(), static_cast<UINT>(file.size()), true), E_FAIL);
         DecodedImage header;
-        EXPECT_EQ(ReadJpeg(header, file.data(), static_cast<UINT>(file.size())), E_FAIL);
+        EXPECT_EQ(ReadJpeg(header, file.data(), static_cast<UINT>(file.size()), false), E_FAIL);
     }
     // A claim within the limit is read as a size (the data then runs short).
     const std::vector<std::uint8_t> file = claimingSize(64, 32);
     DecodedImage header;
-    ASSERT_EQ(ReadJpeg(header, file.data(), static_cast<UINT>(file.size())), S_OK);
+    ASSERT_EQ(ReadJpeg(header, file.data(), static_cast<UINT>(file.size()), false), S_OK);
     EXPECT_EQ(header.width, 64u);
     EXPECT_EQ(header.height, 32u);
 }
@@ -231,15 +223,13 @@ TEST(JpegReader, TruncatedAndOverlongStreamsFailSafely)
     for (std::size_t length = 1; length < file.size(); length += (length < 64 ? 1 : 37)) {
         std::vector<std::uint8_t> prefix(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
         DecodedImage image;
-        image.decodePixels = TRUE;
         // Every stream short of its end-of-image marker runs out of bytes.
-        EXPECT_EQ(ReadJpeg(image, prefix.data(), static_cast<UINT>(prefix.size())), E_FAIL) << length;
+        EXPECT_EQ(ReadJpeg(image, prefix.data(), static_cast<UINT>(prefix.size()), true), E_FAIL) << length;
     }
     // SOI, then an APP15 segment declaring 0xFFF0 bytes in an 8-byte buffer.
     const std::uint8_t overlong[] = {0xFF, 0xD8, 0xFF, 0xEF, 0xFF, 0xF0, 0x00, 0x00};
     DecodedImage image;
-    image.decodePixels = TRUE;
-    EXPECT_EQ(ReadJpeg(image, overlong, sizeof overlong), E_FAIL);
+    EXPECT_EQ(ReadJpeg(image, overlong, sizeof overlong, true), E_FAIL);
 }
 
 TEST(JpegReader, PixelMemoryRefusedIsOutOfMemory)
@@ -247,9 +237,8 @@ TEST(JpegReader, PixelMemoryRefusedIsOutOfMemory)
     const std::vector<std::uint8_t> samples = gradient(16, 16, 3);
     const std::vector<std::uint8_t> file = writeJpeg(16, 16, 3, samples.data());
     DecodedImage image;
-    image.decodePixels = TRUE;
     ScopedHeapFailure no_heap(0);
-    EXPECT_EQ(ReadJpeg(image, file.data(), static_cast<UINT>(file.size())), E_OUTOFMEMORY);
+    EXPECT_EQ(ReadJpeg(image, file.data(), static_cast<UINT>(file.size()), true), E_OUTOFMEMORY);
 }
 
 // Without MMX the fast integer transform is used; both give the picture.
@@ -263,8 +252,7 @@ TEST(JpegReader, DecodesWithAndWithoutMmx)
         resetMmxForTesting();
         quillon_testing::ScopedRegistry::setDword("Software\\Direct3D", "DisableMMX", static_cast<DWORD>(disabled));
         DecodedImage image;
-        image.decodePixels = TRUE;
-        ASSERT_EQ(ReadJpeg(image, file.data(), static_cast<UINT>(file.size())), S_OK);
+        ASSERT_EQ(ReadJpeg(image, file.data(), static_cast<UINT>(file.size()), true), S_OK);
         const auto* p = static_cast<const std::uint8_t*>(image.pixels);
         results[disabled].assign(p, p + 32 * 32 * 4);
     }

@@ -10,23 +10,6 @@
 
 namespace {
 
-DWORD resolveFilter(DWORD filter)
-{
-    return filter == D3DX_DEFAULT ? (D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER) : filter;
-}
-
-// Caller memory has no known bounds: at least a rectangle must not run
-// backwards or start before the memory it describes.
-bool orderedRect(const RECT& r)
-{
-    return r.left >= 0 && r.top >= 0 && r.left <= r.right && r.top <= r.bottom;
-}
-
-bool orderedBox(const D3DBOX& b)
-{
-    return b.Left <= b.Right && b.Top <= b.Bottom && b.Front <= b.Back;
-}
-
 bool samePalettes(const PALETTEENTRY* a, const PALETTEENTRY* b)
 {
     if (a == b)
@@ -52,62 +35,76 @@ bool deviceCopy(IDirect3DSurface9* destination, const D3DSURFACE_DESC& destinati
     ComRef<IDirect3DDevice9> device;
     if (FAILED(destination->GetDevice(device.put())))
         return false;
-    SetDebugMute(1);
-    HRESULT hr;
-    if (source_desc.Pool == D3DPOOL_DEFAULT) {
-        hr = device->StretchRect(source, source_rect, destination, destination_rect, D3DTEXF_NONE);
-    } else {
-        const RECT to = wholeOr(destination_rect, destination_desc);
-        const POINT corner = {to.left, to.top};
-        hr = device->UpdateSurface(source, source_rect, destination, &corner);
-    }
-    SetDebugMute(0);
-    return SUCCEEDED(hr);
+    const ScopedDebugMute mute;
+    if (source_desc.Pool == D3DPOOL_DEFAULT)
+        return SUCCEEDED(device->StretchRect(source, source_rect, destination, destination_rect, D3DTEXF_NONE));
+    const RECT to = wholeOr(destination_rect, destination_desc);
+    const POINT corner = {to.left, to.top};
+    return SUCCEEDED(device->UpdateSurface(source, source_rect, destination, &corner));
 }
 
-// Blits caller memory described by box into the locked destination. The
-// default filter is the tent filter with dithering; whatever positive
-// result the blitter gives, success is S_OK.
-HRESULT blitFromMemory(ImageRegion& destination, LPCVOID memory, D3DFORMAT format, UINT row_pitch, UINT slice_pitch,
-                       const D3DBOX& box, const PALETTEENTRY* palette, D3DCOLOR color_key, DWORD filter)
+// Caller memory has no known bounds: box describes both the pixels there
+// are and the pixels to read.
+ImageRegion callerMemory(LPCVOID memory, D3DFORMAT format, UINT row_pitch, UINT slice_pitch, const D3DBOX& box,
+                         const PALETTEENTRY* palette, D3DCOLOR color_key)
 {
-    ImageRegion source{};
-    source.pixels = const_cast<void*>(memory);
-    source.format = format;
-    source.rowPitch = row_pitch;
-    source.slicePitch = slice_pitch;
-    source.extent = box;
-    source.region = box;
-    source.colorKey = color_key;
-    source.palette = palette;
-    Blitter blitter;
-    const HRESULT hr = blitter.Blt(destination, source, resolveFilter(filter));
-    return FAILED(hr) ? hr : S_OK;
+    return DescribePixels(const_cast<void*>(memory), format, row_pitch, slice_pitch, box, box, palette, color_key);
 }
 
 } // namespace
+
+// [SECTION] The loaders behind every entry point
+
+HRESULT LoadPixels(ImageRegion& destination, ImageRegion& source, DWORD filter)
+{
+    if (filter == D3DX_DEFAULT)
+        filter = D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER;
+    Blitter blitter;
+    const HRESULT hr = blitter.Blt(destination, source, filter);
+    return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT LoadSurface(IDirect3DSurface9* surface, const PALETTEENTRY* palette, const RECT* rect, ImageRegion& source,
+                    DWORD filter)
+{
+    SurfaceLock lock;
+    ImageRegion destination;
+    HRESULT hr = lock.Lock(destination, surface, palette, rect, 0, 0);
+    if (FAILED(hr))
+        return hr;
+    hr = LoadPixels(destination, source, filter);
+    // A failed write must not carry a copy's untouched contents over the
+    // surface's own.
+    if (FAILED(hr))
+        lock.Abandon();
+    return hr;
+}
+
+HRESULT LoadVolume(IDirect3DVolume9* volume, const PALETTEENTRY* palette, const D3DBOX* box, ImageRegion& source,
+                   DWORD filter)
+{
+    VolumeLock lock;
+    ImageRegion destination;
+    const HRESULT hr = lock.Lock(destination, volume, palette, box, 0, 0);
+    if (FAILED(hr))
+        return hr;
+    return LoadPixels(destination, source, filter);
+}
+
+// [SECTION] Entry points
 
 HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface9* pDestSurface, const PALETTEENTRY* pDestPalette,
                                   const RECT* pDestRect, LPCVOID pSrcMemory, D3DFORMAT SrcFormat, UINT SrcPitch,
                                   const PALETTEENTRY* pSrcPalette, const RECT* pSrcRect, DWORD Filter,
                                   D3DCOLOR ColorKey)
 {
-    if (pDestSurface == nullptr || pSrcMemory == nullptr || pSrcRect == nullptr || !orderedRect(*pSrcRect))
+    // Caller memory has no known bounds: at least a rectangle must not run
+    // backwards or start before the memory it describes.
+    if (pDestSurface == nullptr || pSrcMemory == nullptr || pSrcRect == nullptr ||
+        !RectWithin(*pSrcRect, kUnbounded, kUnbounded))
         return D3DERR_INVALIDCALL;
-    SurfaceLock lock;
-    ImageRegion destination;
-    const HRESULT hr = lock.Lock(destination, pDestSurface, pDestPalette, pDestRect, 0, 0);
-    if (FAILED(hr))
-        return hr;
-    const D3DBOX box = {static_cast<UINT>(pSrcRect->left), static_cast<UINT>(pSrcRect->top),
-                        static_cast<UINT>(pSrcRect->right), static_cast<UINT>(pSrcRect->bottom), 0, 1};
-    const HRESULT blitted =
-        blitFromMemory(destination, pSrcMemory, SrcFormat, SrcPitch, 0, box, pSrcPalette, ColorKey, Filter);
-    // A failed write must not carry a copy's untouched contents over the
-    // surface's own.
-    if (FAILED(blitted))
-        lock.Abandon();
-    return blitted;
+    ImageRegion source = callerMemory(pSrcMemory, SrcFormat, SrcPitch, 0, BoxOfRect(*pSrcRect), pSrcPalette, ColorKey);
+    return LoadSurface(pDestSurface, pDestPalette, pDestRect, source, Filter);
 }
 
 HRESULT D3DXLoadVolumeFromMemory(IDirect3DVolume9* pDestVolume, const PALETTEENTRY* pDestPalette,
@@ -115,15 +112,12 @@ HRESULT D3DXLoadVolumeFromMemory(IDirect3DVolume9* pDestVolume, const PALETTEENT
                                  UINT SrcSlicePitch, const PALETTEENTRY* pSrcPalette, const D3DBOX* pSrcBox,
                                  DWORD Filter, D3DCOLOR ColorKey)
 {
-    if (pDestVolume == nullptr || pSrcMemory == nullptr || pSrcBox == nullptr || !orderedBox(*pSrcBox))
+    if (pDestVolume == nullptr || pSrcMemory == nullptr || pSrcBox == nullptr ||
+        !BoxWithin(*pSrcBox, kUnbounded, kUnbounded, kUnbounded))
         return D3DERR_INVALIDCALL;
-    VolumeLock lock;
-    ImageRegion destination;
-    const HRESULT hr = lock.Lock(destination, pDestVolume, pDestPalette, pDestBox, 0, 0);
-    if (FAILED(hr))
-        return hr;
-    return blitFromMemory(destination, pSrcMemory, SrcFormat, SrcRowPitch, SrcSlicePitch, *pSrcBox, pSrcPalette,
-                          ColorKey, Filter);
+    ImageRegion source =
+        callerMemory(pSrcMemory, SrcFormat, SrcRowPitch, SrcSlicePitch, *pSrcBox, pSrcPalette, ColorKey);
+    return LoadVolume(pDestVolume, pDestPalette, pDestBox, source, Filter);
 }
 
 HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* pDestSurface, const PALETTEENTRY* pDestPalette,
@@ -151,13 +145,10 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* pDestSurface, const PALETT
     SurfaceLock lock;
     ImageRegion source;
     const DWORD flags = pSrcSurface == pDestSurface ? (LOCK_READ_ONLY | LOCK_THROUGH_COPY) : LOCK_READ_ONLY;
-    hr = lock.Lock(source, pSrcSurface, pSrcPalette, pSrcRect, 0, flags);
+    hr = lock.Lock(source, pSrcSurface, pSrcPalette, pSrcRect, ColorKey, flags);
     if (FAILED(hr))
         return hr;
-    const RECT region = {static_cast<LONG>(source.region.Left), static_cast<LONG>(source.region.Top),
-                         static_cast<LONG>(source.region.Right), static_cast<LONG>(source.region.Bottom)};
-    hr = D3DXLoadSurfaceFromMemory(pDestSurface, pDestPalette, pDestRect, source.pixels, source.format,
-                                   source.rowPitch, pSrcPalette, &region, Filter, ColorKey);
+    hr = LoadSurface(pDestSurface, pDestPalette, pDestRect, source, Filter);
     lock.Unlock();
     if (FAILED(hr))
         return hr;
@@ -181,13 +172,12 @@ HRESULT D3DXLoadVolumeFromVolume(IDirect3DVolume9* pDestVolume, const PALETTEENT
     VolumeLock lock;
     ImageRegion source;
     const DWORD flags = pSrcVolume == pDestVolume ? (LOCK_READ_ONLY | LOCK_THROUGH_COPY) : LOCK_READ_ONLY;
-    HRESULT hr = lock.Lock(source, pSrcVolume, pSrcPalette, pSrcBox, 0, flags);
+    HRESULT hr = lock.Lock(source, pSrcVolume, pSrcPalette, pSrcBox, ColorKey, flags);
     if (FAILED(hr))
         return hr;
-    hr = D3DXLoadVolumeFromMemory(pDestVolume, pDestPalette, pDestBox, source.pixels, source.format, source.rowPitch,
-                                  source.slicePitch, pSrcPalette, &source.region, Filter, ColorKey);
+    hr = LoadVolume(pDestVolume, pDestPalette, pDestBox, source, Filter);
     lock.Unlock();
-    return FAILED(hr) ? hr : S_OK;
+    return hr;
 }
 
 HRESULT D3DXLoadSurfaceFromFileInMemory(IDirect3DSurface9* pDestSurface, const PALETTEENTRY* pDestPalette,
@@ -198,20 +188,19 @@ HRESULT D3DXLoadSurfaceFromFileInMemory(IDirect3DSurface9* pDestSurface, const P
     if (pDestSurface == nullptr || pSrcData == nullptr || SrcDataSize == 0)
         return D3DERR_INVALIDCALL;
     DecodedImage image;
-    HRESULT hr = image.Load(pSrcData, SrcDataSize, pSrcInfo, TRUE);
+    HRESULT hr = image.Load(pSrcData, SrcDataSize, pSrcInfo, true);
     if (FAILED(hr))
         return hr;
-    RECT rect = {static_cast<LONG>(image.box.Left), static_cast<LONG>(image.box.Top),
-                 static_cast<LONG>(image.box.Right), static_cast<LONG>(image.box.Bottom)};
+    // The first slice of a volume image, unless the caller names a part.
+    RECT rect = RectOfBox(image.box);
     if (pSrcRect != nullptr) {
-        const auto width = static_cast<LONG>(image.width), height = static_cast<LONG>(image.height);
-        if (pSrcRect->left < 0 || pSrcRect->right > width || pSrcRect->left > pSrcRect->right || pSrcRect->top < 0 ||
-            pSrcRect->bottom > height || pSrcRect->top > pSrcRect->bottom)
+        if (!RectWithin(*pSrcRect, image.width, image.height))
             return D3DERR_INVALIDCALL;
         rect = *pSrcRect;
     }
-    return D3DXLoadSurfaceFromMemory(pDestSurface, pDestPalette, pDestRect, image.pixels, image.format,
-                                     image.rowPitch, image.palette, &rect, Filter, ColorKey);
+    ImageRegion source =
+        callerMemory(image.pixels, image.format, image.rowPitch, 0, BoxOfRect(rect), image.palette, ColorKey);
+    return LoadSurface(pDestSurface, pDestPalette, pDestRect, source, Filter);
 }
 
 HRESULT D3DXLoadVolumeFromFileInMemory(IDirect3DVolume9* pDestVolume, const PALETTEENTRY* pDestPalette,
@@ -222,16 +211,16 @@ HRESULT D3DXLoadVolumeFromFileInMemory(IDirect3DVolume9* pDestVolume, const PALE
     if (pDestVolume == nullptr || pSrcData == nullptr || SrcDataSize == 0)
         return D3DERR_INVALIDCALL;
     DecodedImage image;
-    HRESULT hr = image.Load(pSrcData, SrcDataSize, pSrcInfo, TRUE);
+    HRESULT hr = image.Load(pSrcData, SrcDataSize, pSrcInfo, true);
     if (FAILED(hr))
         return hr;
     D3DBOX box = image.box;
     if (pSrcBox != nullptr) {
-        if (pSrcBox->Right > image.width || pSrcBox->Left > pSrcBox->Right || pSrcBox->Bottom > image.height ||
-            pSrcBox->Top > pSrcBox->Bottom || pSrcBox->Back > image.depth || pSrcBox->Front > pSrcBox->Back)
+        if (!BoxWithin(*pSrcBox, image.width, image.height, image.depth))
             return D3DERR_INVALIDCALL;
         box = *pSrcBox;
     }
-    return D3DXLoadVolumeFromMemory(pDestVolume, pDestPalette, pDestBox, image.pixels, image.format, image.rowPitch,
-                                    image.slicePitch, image.palette, &box, Filter, ColorKey);
+    ImageRegion source =
+        callerMemory(image.pixels, image.format, image.rowPitch, image.slicePitch, box, image.palette, ColorKey);
+    return LoadVolume(pDestVolume, pDestPalette, pDestBox, source, Filter);
 }

@@ -4,9 +4,24 @@
 #pragma once
 
 #include "pixel/filter_flags.h"
+#include "pixel/image_region.h"
 #include "platform/d3d9/d3d9.h"
 #include "texture/d3dx_defaults.h"
 #include "texture/image_info.h"
+
+// The loaders behind every entry point below, texture creation and mip
+// filtering. filter is a filter word or D3DX_DEFAULT (the tent filter with
+// dithering); success is always S_OK.
+//
+// LoadPixels blits source into a destination the caller has locked.
+HRESULT LoadPixels(ImageRegion& destination, ImageRegion& source, DWORD filter);
+// LoadSurface and LoadVolume lock rect (box) of the destination (null: all
+// of it) with palette as its palette, and blit source into it. A surface is
+// left as it was when the blit fails.
+HRESULT LoadSurface(IDirect3DSurface9* surface, const PALETTEENTRY* palette, const RECT* rect, ImageRegion& source,
+                    DWORD filter);
+HRESULT LoadVolume(IDirect3DVolume9* volume, const PALETTEENTRY* palette, const D3DBOX* box, ImageRegion& source,
+                   DWORD filter);
 
 // Filter: a filter type with option bits, or D3DX_DEFAULT (tent filter with
 // dithering). Palettes are 256 entries or null.

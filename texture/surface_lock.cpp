@@ -9,16 +9,6 @@
 
 namespace {
 
-// Calls f with the runtime's debug output silenced.
-template <typename F>
-auto muted(F&& f)
-{
-    SetDebugMute(1);
-    auto result = f();
-    SetDebugMute(0);
-    return result;
-}
-
 // The runtime locks blocks and pixel pairs whole: widen a partial rectangle
 // (or box) to their boundaries, within the surface.
 void alignToBlocks(D3DFORMAT format, UINT width, UINT height, LONG& left, LONG& top, LONG& right, LONG& bottom)
@@ -42,26 +32,21 @@ bool mayDiscard(Resource* resource, REFIID container_id, DWORD flags)
     if (flags & LOCK_OVERWRITE)
         return true;
     ComRef<Container> container;
-    const HRESULT hr = muted([&] { return resource->GetContainer(container_id, reinterpret_cast<void**>(container.put())); });
+    HRESULT hr;
+    {
+        const ScopedDebugMute mute;
+        hr = resource->GetContainer(container_id, reinterpret_cast<void**>(container.put()));
+    }
     return SUCCEEDED(hr) && container && container->GetLevelCount() == 1;
 }
 
-// What a lock hands the blitter: locked pixels are written with dithering
-// and read as stored, with the caller's palette and key.
+// What a lock hands on: its pixels, marked for dithered writing, with the
+// caller's palette and key.
 ImageRegion lockedRegion(void* bits, D3DFORMAT format, UINT row_pitch, UINT slice_pitch, const D3DBOX& extent,
                          const D3DBOX& region, const PALETTEENTRY* palette, D3DCOLOR color_key)
 {
-    ImageRegion out{};
-    out.pixels = bits;
-    out.format = format;
-    out.rowPitch = row_pitch;
-    out.slicePitch = slice_pitch;
-    out.extent = extent;
-    out.region = region;
+    ImageRegion out = DescribePixels(bits, format, row_pitch, slice_pitch, extent, region, palette, color_key);
     out.dither = TRUE;
-    out.srgb = FALSE;
-    out.colorKey = color_key;
-    out.palette = palette;
     return out;
 }
 
@@ -90,8 +75,7 @@ HRESULT SurfaceLock::Lock(ImageRegion& out, IDirect3DSurface9* surface, const PA
         RECT region = {0, 0, width, height};
         bool partial = false;
         if (rect != nullptr) {
-            if (rect->left < 0 || rect->right > width || rect->left > rect->right || rect->top < 0 ||
-                rect->bottom > height || rect->top > rect->bottom)
+            if (!RectWithin(*rect, desc.Width, desc.Height))
                 return D3DERR_INVALIDCALL;
             region = *rect;
             partial = region.left != 0 || region.top != 0 || region.right != width || region.bottom != height;
@@ -116,8 +100,10 @@ HRESULT SurfaceLock::Lock(ImageRegion& out, IDirect3DSurface9* surface, const PA
             }
             if (SUCCEEDED(hr))
                 hr = copyTexture_->GetSurfaceLevel(level, &copy_);
-            if (SUCCEEDED(hr) && !whole_write)
-                hr = muted([&] { return readIntoCopy(surface, desc, level); });
+            if (SUCCEEDED(hr) && !whole_write) {
+                const ScopedDebugMute mute;
+                hr = readIntoCopy(surface, desc, level);
+            }
             if (FAILED(hr)) {
                 releaseCopy();
                 return hr;
@@ -148,7 +134,10 @@ HRESULT SurfaceLock::Lock(ImageRegion& out, IDirect3DSurface9* surface, const PA
                 return hr;
             }
         } else {
-            hr = muted([&] { return target->LockRect(&locked, partial ? &locked_rect : nullptr, lock_flags); });
+            {
+                const ScopedDebugMute mute;
+                hr = target->LockRect(&locked, partial ? &locked_rect : nullptr, lock_flags);
+            }
             if (FAILED(hr)) {
                 flags |= LOCK_THROUGH_COPY;
                 continue;
@@ -162,10 +151,7 @@ HRESULT SurfaceLock::Lock(ImageRegion& out, IDirect3DSurface9* surface, const PA
             region.bottom -= locked_rect.top;
         }
         out = lockedRegion(locked.pBits, desc.Format, static_cast<UINT>(locked.Pitch), 0,
-                           D3DBOX{0, 0, desc.Width, desc.Height, 0, 1},
-                           D3DBOX{static_cast<UINT>(region.left), static_cast<UINT>(region.top),
-                                  static_cast<UINT>(region.right), static_cast<UINT>(region.bottom), 0, 1},
-                           palette, color_key);
+                           D3DBOX{0, 0, desc.Width, desc.Height, 0, 1}, BoxOfRect(region), palette, color_key);
         flags_ = flags;
         surface_ = surface;
         surface_->AddRef();
@@ -203,13 +189,10 @@ HRESULT SurfaceLock::Unlock()
     if (copy_ != nullptr) {
         copy_->UnlockRect();
         if ((flags_ & LOCK_READ_ONLY) == 0) {
-            muted([&] {
-                const POINT origin = {0, 0};
-                HRESULT hr = device_->UpdateSurface(copy_, nullptr, surface_, &origin);
-                if (FAILED(hr))
-                    hr = CopySurfaceBits(copy_, surface_);
-                return hr;
-            });
+            const ScopedDebugMute mute;
+            const POINT origin = {0, 0};
+            if (FAILED(device_->UpdateSurface(copy_, nullptr, surface_, &origin)))
+                CopySurfaceBits(copy_, surface_);
         }
     } else {
         surface_->UnlockRect();
@@ -260,8 +243,7 @@ HRESULT VolumeLock::Lock(ImageRegion& out, IDirect3DVolume9* volume, const PALET
     D3DBOX region = {0, 0, desc.Width, desc.Height, 0, desc.Depth};
     bool partial = false;
     if (box != nullptr) {
-        if (box->Right > desc.Width || box->Left > box->Right || box->Bottom > desc.Height || box->Top > box->Bottom ||
-            box->Back > desc.Depth || box->Front > box->Back)
+        if (!BoxWithin(*box, desc.Width, desc.Height, desc.Depth))
             return D3DERR_INVALIDCALL;
         region = *box;
         partial = region.Left != 0 || region.Top != 0 || region.Front != 0 || region.Right != desc.Width ||

@@ -35,15 +35,6 @@ bool kindsMix(FormatKind wanted, FormatKind candidate)
     return w < 5 && c < 5 && kKindsMix[w][c];
 }
 
-// Mutes the runtime's debug messages for as long as it lives.
-class DebugMuteScope {
-public:
-    DebugMuteScope() { SetDebugMute(1); }
-    ~DebugMuteScope() { SetDebugMute(0); }
-    DebugMuteScope(const DebugMuteScope&) = delete;
-    DebugMuteScope& operator=(const DebugMuteScope&) = delete;
-};
-
 // The smallest power of two not below value (1 for 0); sizes above 2^31 have
 // none in 32 bits and stop at 2^31.
 UINT raiseToPowerOfTwo(UINT value)
@@ -109,7 +100,7 @@ UINT FormatDistance(const PixelFormatInfo& wanted, const PixelFormatInfo& candid
 D3DFORMAT ChooseDeviceFormat(IDirect3DDevice9* device, DWORD Usage, D3DRESOURCETYPE ResourceType,
                              const PixelFormatInfo& wanted)
 {
-    DebugMuteScope mute;
+    ScopedDebugMute mute;
 
     ComRef<IDirect3D9> d3d;
     D3DCAPS9 caps{};
