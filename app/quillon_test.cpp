@@ -155,7 +155,7 @@ void moveMouse(CQuillonView* view, int x, int y)
 CapturedFrame capture(CQuillonView* view, const char* name)
 {
     CapturedFrame frame;
-    [&] { QVERIFY(CaptureBackBuffer(view->m_pDevice, frame)); }();
+    [&] { QVERIFY(CaptureBackBuffer(view->m_scene.m_pDevice, frame)); }();
     const QString dir = qEnvironmentVariable("QUILLON_TEST_FRAMES");
     if (!dir.isEmpty()) {
         std::string error;
@@ -372,8 +372,8 @@ private slots:
         QCOMPARE(childFrames().front()->GetWindowText(), std::string("Quilox1"));
         QCOMPARE(mainFrame()->GetWindowText(), std::string("Quillon - Quilox1"));
         // The fields the view sets itself before its first tick.
-        QVERIFY(view->m_pD3D == nullptr);
-        QVERIFY(view->m_pDevice == nullptr);
+        QVERIFY(view->m_scene.m_pD3D == nullptr);
+        QVERIFY(view->m_scene.m_pDevice == nullptr);
         // Its handle is registered with the client size of its widget.
         RECT rect{};
         QVERIFY(GetClientRect(view->GetSafeHwnd(), &rect));
@@ -925,8 +925,8 @@ private slots:
         sizeView(view, 240, 180);
         moveMouse(view, 40, 30);
         tick(view);
-        QVERIFY(view->m_pDevice != nullptr);
-        QVERIFY(view->m_pTexture != nullptr);
+        QVERIFY(view->m_scene.m_pDevice != nullptr);
+        QVERIFY(view->m_scene.m_pTexture != nullptr);
         QCOMPARE(g_viewport.Width, 240u);
         QCOMPARE(g_viewport.Height, 180u);
         const CapturedFrame frame = capture(view, "first");
@@ -951,12 +951,12 @@ private slots:
         QVERIFY(whiteNear(frame, static_cast<int>(std::lround(along_x)), static_cast<int>(std::lround(along_y)), 2));
         QVERIFY(!whiteNear(frame, 230, 170, 6));
         // The large diamond wears the picture: a texel's colour exactly.
-        const std::set<std::uint32_t> texels = texelColours(view->m_pTexture);
+        const std::set<std::uint32_t> texels = texelColours(view->m_scene.m_pTexture);
         const QPoint inside = insideDiamond(0.0f);
         QVERIFY(texels.count(frame.at(inside.x(), inside.y()) & 0x00FFFFFFu) == 1);
         QVERIFY((frame.at(inside.x(), inside.y()) & 0x00FFFFFFu) != 0x00FF00u);
         // The ring's lines take the texel at (0, 0).
-        QVERIFY(ringEdgesOfColour(frame, 0.0f, texelAtOrigin(view->m_pTexture)) > 30);
+        QVERIFY(ringEdgesOfColour(frame, 0.0f, texelAtOrigin(view->m_scene.m_pTexture)) > 30);
     }
 
     void laterFramesTurnAndTextureTheCursor()
@@ -969,18 +969,18 @@ private slots:
             tick(view);
             angle += 0.01f;
         }
-        QCOMPARE(view->m_fAngle, angle);
+        QCOMPARE(view->m_scene.m_fAngle, angle);
         const CapturedFrame frame = capture(view, "later");
         // The frame was drawn at the angle before the last step.
         const float drawn = angle - 0.01f;
-        const std::set<std::uint32_t> texels = texelColours(view->m_pTexture);
+        const std::set<std::uint32_t> texels = texelColours(view->m_scene.m_pTexture);
         const QPoint inside = insideDiamond(drawn);
         QVERIFY(texels.count(frame.at(inside.x(), inside.y()) & 0x00FFFFFFu) == 1);
-        QVERIFY(ringEdgesOfColour(frame, drawn, texelAtOrigin(view->m_pTexture)) > 30);
+        QVERIFY(ringEdgesOfColour(frame, drawn, texelAtOrigin(view->m_scene.m_pTexture)) > 30);
         // The texture is still bound when the cursor square is drawn: it is
         // no longer white.
         QVERIFY(!whiteNear(frame, 200, 150, 2));
-        QCOMPARE(d3d9PresentedFrames(view->m_pDevice), 40u);
+        QCOMPARE(d3d9PresentedFrames(view->m_scene.m_pDevice), 40u);
     }
 
     void twoViewsShareTheViewportAndTheCursor()
@@ -993,7 +993,7 @@ private slots:
         QVERIFY(second != first);
         sizeView(second, 120, 90);
         tick(second);
-        QVERIFY(second->m_pDevice != nullptr && second->m_pDevice != first->m_pDevice);
+        QVERIFY(second->m_scene.m_pDevice != nullptr && second->m_scene.m_pDevice != first->m_scene.m_pDevice);
         // The latest set-up's size, used by both views from now on.
         QCOMPARE(g_viewport.Width, 120u);
         QCOMPARE(g_viewport.Height, 90u);
@@ -1027,9 +1027,9 @@ private slots:
         QCOMPARE(boxes, 1);
         QCOMPARE(text, QStringLiteral("Cannot open \"Blocks.jpg\"."));
         QCOMPARE(title, QStringLiteral("Quillon"));
-        QVERIFY(view->m_pDevice != nullptr);
-        QVERIFY(view->m_pTexture == nullptr);
-        QVERIFY(view->m_pViewStack == nullptr);
+        QVERIFY(view->m_scene.m_pDevice != nullptr);
+        QVERIFY(view->m_scene.m_pTexture == nullptr);
+        QVERIFY(view->m_scene.m_pViewStack == nullptr);
         // Later frames draw what they can: the clear colour, and no box.
         tick(view);
         tick(view);
@@ -1047,8 +1047,8 @@ private slots:
         CQuillonView* view = views().front();
         sizeView(view, 240, 180);
         tick(view);
-        QVERIFY(view->m_pDevice != nullptr);
-        QVERIFY(view->m_pTexture == nullptr);
+        QVERIFY(view->m_scene.m_pDevice != nullptr);
+        QVERIFY(view->m_scene.m_pTexture == nullptr);
         const CapturedFrame frame = capture(view, "untextured");
         const QPoint inside = insideDiamond(0.0f);
         QCOMPARE(frame.at(inside.x(), inside.y()), 0xFFFFFFFFu);
@@ -1060,7 +1060,7 @@ private slots:
         CQuillonView* first = views().front();
         for (int frame = 0; frame < 150; ++frame)
             tick(first);
-        QCOMPARE(first->m_fAngle > 1.49f && first->m_fAngle < 1.51f, true);
+        QCOMPARE(first->m_scene.m_fAngle > 1.49f && first->m_scene.m_fAngle < 1.51f, true);
         const UINT before = d3d9LiveDevices();
         for (int i = 0; i < 12; ++i) {
             command(ID_FILE_NEW);
