@@ -35,6 +35,7 @@
 #include <QToolBar>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -263,6 +264,22 @@ bool whiteNear(const CapturedFrame& frame, int cx, int cy, int reach)
                 frame.at(x, y) == 0xFFFFFFFFu)
                 return true;
     return false;
+}
+
+// The view's last frame and the scene's are the same, pixel for pixel, after
+// as many frames.
+void sameFrame(CQuillonView* view, const QuillonScene& scene, const char* name)
+{
+    QCOMPARE(d3d9PresentedFrames(scene.m_pDevice), d3d9PresentedFrames(view->m_scene.m_pDevice));
+    QCOMPARE(scene.m_fAngle, view->m_scene.m_fAngle);
+    const CapturedFrame through_view = capture(view, name);
+    CapturedFrame windowless;
+    QVERIFY(CaptureBackBuffer(scene.m_pDevice, windowless));
+    QCOMPARE(windowless.width, through_view.width);
+    QCOMPARE(windowless.height, through_view.height);
+    // The index of the first pixel that differs, or the pixel count.
+    const auto differs = std::mismatch(windowless.pixels.begin(), windowless.pixels.end(), through_view.pixels.begin());
+    QCOMPARE(differs.first - windowless.pixels.begin(), std::ptrdiff_t(windowless.pixels.size()));
 }
 
 // Puts Blocks.jpg aside (or replaces it) while it lives, and back after.
@@ -1005,6 +1022,27 @@ private slots:
         QCOMPARE(g_cursorQuad[0].x, corner_x);
         QCOMPARE(g_cursorQuad[0].y, corner_y);
         QVERIFY(g_cursorQuad[1].x == 0.1f && g_cursorQuad[1].y == -0.1f);
+    }
+
+    void viewAndWindowlessSceneDrawTheSameFrames()
+    {
+        // The view adds only the window: a scene of the same size with no
+        // window, the same picture and the same mouse draws the same pixels,
+        // on the first frame (cursor untextured) and forty frames on.
+        CQuillonView* view = views().front();
+        sizeView(view, 240, 180);
+        moveMouse(view, 40, 30);
+        tick(view);
+        QuillonScene alone;
+        QCOMPARE(alone.InitScene(nullptr, 240, 180, ExecutableDirectory()), SceneSetUp::Done);
+        QVERIFY(alone.m_pTexture != nullptr);
+        alone.RenderFrame();
+        sameFrame(view, alone, "view-first");
+        for (int i = 1; i < 40; ++i) {
+            tick(view);
+            alone.RenderFrame();
+        }
+        sameFrame(view, alone, "view-later");
     }
 
     void missingPictureShowsOneMessageAndKeepsTicking()
