@@ -35,6 +35,7 @@
 #include <QToolBar>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -155,7 +156,7 @@ void moveMouse(CQuillonView* view, int x, int y)
 CapturedFrame capture(CQuillonView* view, const char* name)
 {
     CapturedFrame frame;
-    [&] { QVERIFY(CaptureBackBuffer(view->m_pDevice, frame)); }();
+    [&] { QVERIFY(CaptureBackBuffer(view->m_scene.m_pDevice, frame)); }();
     const QString dir = qEnvironmentVariable("QUILLON_TEST_FRAMES");
     if (!dir.isEmpty()) {
         std::string error;
@@ -265,6 +266,22 @@ bool whiteNear(const CapturedFrame& frame, int cx, int cy, int reach)
     return false;
 }
 
+// The view's last frame and the scene's are the same, pixel for pixel, after
+// as many frames.
+void sameFrame(CQuillonView* view, const QuillonScene& scene, const char* name)
+{
+    QCOMPARE(d3d9PresentedFrames(scene.m_pDevice), d3d9PresentedFrames(view->m_scene.m_pDevice));
+    QCOMPARE(scene.m_fAngle, view->m_scene.m_fAngle);
+    const CapturedFrame through_view = capture(view, name);
+    CapturedFrame windowless;
+    QVERIFY(CaptureBackBuffer(scene.m_pDevice, windowless));
+    QCOMPARE(windowless.width, through_view.width);
+    QCOMPARE(windowless.height, through_view.height);
+    // The index of the first pixel that differs, or the pixel count.
+    const auto differs = std::mismatch(windowless.pixels.begin(), windowless.pixels.end(), through_view.pixels.begin());
+    QCOMPARE(differs.first - windowless.pixels.begin(), std::ptrdiff_t(windowless.pixels.size()));
+}
+
 // Puts Blocks.jpg aside (or replaces it) while it lives, and back after.
 class BlocksFileSwap {
 public:
@@ -372,8 +389,8 @@ private slots:
         QCOMPARE(childFrames().front()->GetWindowText(), std::string("Quilox1"));
         QCOMPARE(mainFrame()->GetWindowText(), std::string("Quillon - Quilox1"));
         // The fields the view sets itself before its first tick.
-        QVERIFY(view->m_pD3D == nullptr);
-        QVERIFY(view->m_pDevice == nullptr);
+        QVERIFY(view->m_scene.m_pD3D == nullptr);
+        QVERIFY(view->m_scene.m_pDevice == nullptr);
         // Its handle is registered with the client size of its widget.
         RECT rect{};
         QVERIFY(GetClientRect(view->GetSafeHwnd(), &rect));
@@ -925,8 +942,8 @@ private slots:
         sizeView(view, 240, 180);
         moveMouse(view, 40, 30);
         tick(view);
-        QVERIFY(view->m_pDevice != nullptr);
-        QVERIFY(view->m_pTexture != nullptr);
+        QVERIFY(view->m_scene.m_pDevice != nullptr);
+        QVERIFY(view->m_scene.m_pTexture != nullptr);
         QCOMPARE(g_viewport.Width, 240u);
         QCOMPARE(g_viewport.Height, 180u);
         const CapturedFrame frame = capture(view, "first");
@@ -951,12 +968,12 @@ private slots:
         QVERIFY(whiteNear(frame, static_cast<int>(std::lround(along_x)), static_cast<int>(std::lround(along_y)), 2));
         QVERIFY(!whiteNear(frame, 230, 170, 6));
         // The large diamond wears the picture: a texel's colour exactly.
-        const std::set<std::uint32_t> texels = texelColours(view->m_pTexture);
+        const std::set<std::uint32_t> texels = texelColours(view->m_scene.m_pTexture);
         const QPoint inside = insideDiamond(0.0f);
         QVERIFY(texels.count(frame.at(inside.x(), inside.y()) & 0x00FFFFFFu) == 1);
         QVERIFY((frame.at(inside.x(), inside.y()) & 0x00FFFFFFu) != 0x00FF00u);
         // The ring's lines take the texel at (0, 0).
-        QVERIFY(ringEdgesOfColour(frame, 0.0f, texelAtOrigin(view->m_pTexture)) > 30);
+        QVERIFY(ringEdgesOfColour(frame, 0.0f, texelAtOrigin(view->m_scene.m_pTexture)) > 30);
     }
 
     void laterFramesTurnAndTextureTheCursor()
@@ -969,18 +986,18 @@ private slots:
             tick(view);
             angle += 0.01f;
         }
-        QCOMPARE(view->m_fAngle, angle);
+        QCOMPARE(view->m_scene.m_fAngle, angle);
         const CapturedFrame frame = capture(view, "later");
         // The frame was drawn at the angle before the last step.
         const float drawn = angle - 0.01f;
-        const std::set<std::uint32_t> texels = texelColours(view->m_pTexture);
+        const std::set<std::uint32_t> texels = texelColours(view->m_scene.m_pTexture);
         const QPoint inside = insideDiamond(drawn);
         QVERIFY(texels.count(frame.at(inside.x(), inside.y()) & 0x00FFFFFFu) == 1);
-        QVERIFY(ringEdgesOfColour(frame, drawn, texelAtOrigin(view->m_pTexture)) > 30);
+        QVERIFY(ringEdgesOfColour(frame, drawn, texelAtOrigin(view->m_scene.m_pTexture)) > 30);
         // The texture is still bound when the cursor square is drawn: it is
         // no longer white.
         QVERIFY(!whiteNear(frame, 200, 150, 2));
-        QCOMPARE(d3d9PresentedFrames(view->m_pDevice), 40u);
+        QCOMPARE(d3d9PresentedFrames(view->m_scene.m_pDevice), 40u);
     }
 
     void twoViewsShareTheViewportAndTheCursor()
@@ -993,7 +1010,7 @@ private slots:
         QVERIFY(second != first);
         sizeView(second, 120, 90);
         tick(second);
-        QVERIFY(second->m_pDevice != nullptr && second->m_pDevice != first->m_pDevice);
+        QVERIFY(second->m_scene.m_pDevice != nullptr && second->m_scene.m_pDevice != first->m_scene.m_pDevice);
         // The latest set-up's size, used by both views from now on.
         QCOMPARE(g_viewport.Width, 120u);
         QCOMPARE(g_viewport.Height, 90u);
@@ -1005,6 +1022,27 @@ private slots:
         QCOMPARE(g_cursorQuad[0].x, corner_x);
         QCOMPARE(g_cursorQuad[0].y, corner_y);
         QVERIFY(g_cursorQuad[1].x == 0.1f && g_cursorQuad[1].y == -0.1f);
+    }
+
+    void viewAndWindowlessSceneDrawTheSameFrames()
+    {
+        // The view adds only the window: a scene of the same size with no
+        // window, the same picture and the same mouse draws the same pixels,
+        // on the first frame (cursor untextured) and forty frames on.
+        CQuillonView* view = views().front();
+        sizeView(view, 240, 180);
+        moveMouse(view, 40, 30);
+        tick(view);
+        QuillonScene alone;
+        QCOMPARE(alone.InitScene(nullptr, 240, 180, ExecutableDirectory()), SceneSetUp::Done);
+        QVERIFY(alone.m_pTexture != nullptr);
+        alone.RenderFrame();
+        sameFrame(view, alone, "view-first");
+        for (int i = 1; i < 40; ++i) {
+            tick(view);
+            alone.RenderFrame();
+        }
+        sameFrame(view, alone, "view-later");
     }
 
     void missingPictureShowsOneMessageAndKeepsTicking()
@@ -1027,9 +1065,9 @@ private slots:
         QCOMPARE(boxes, 1);
         QCOMPARE(text, QStringLiteral("Cannot open \"Blocks.jpg\"."));
         QCOMPARE(title, QStringLiteral("Quillon"));
-        QVERIFY(view->m_pDevice != nullptr);
-        QVERIFY(view->m_pTexture == nullptr);
-        QVERIFY(view->m_pViewStack == nullptr);
+        QVERIFY(view->m_scene.m_pDevice != nullptr);
+        QVERIFY(view->m_scene.m_pTexture == nullptr);
+        QVERIFY(view->m_scene.m_pViewStack == nullptr);
         // Later frames draw what they can: the clear colour, and no box.
         tick(view);
         tick(view);
@@ -1047,8 +1085,8 @@ private slots:
         CQuillonView* view = views().front();
         sizeView(view, 240, 180);
         tick(view);
-        QVERIFY(view->m_pDevice != nullptr);
-        QVERIFY(view->m_pTexture == nullptr);
+        QVERIFY(view->m_scene.m_pDevice != nullptr);
+        QVERIFY(view->m_scene.m_pTexture == nullptr);
         const CapturedFrame frame = capture(view, "untextured");
         const QPoint inside = insideDiamond(0.0f);
         QCOMPARE(frame.at(inside.x(), inside.y()), 0xFFFFFFFFu);
@@ -1060,7 +1098,7 @@ private slots:
         CQuillonView* first = views().front();
         for (int frame = 0; frame < 150; ++frame)
             tick(first);
-        QCOMPARE(first->m_fAngle > 1.49f && first->m_fAngle < 1.51f, true);
+        QCOMPARE(first->m_scene.m_fAngle > 1.49f && first->m_scene.m_fAngle < 1.51f, true);
         const UINT before = d3d9LiveDevices();
         for (int i = 0; i < 12; ++i) {
             command(ID_FILE_NEW);

@@ -1,19 +1,23 @@
-// The view's frame rendered through the software renderer into 1024 x 768:
-// a clear, the cursor square, the large textured diamond, the small diamond
-// and the wireframe ring, with the scene's states and matrices. Beside it a
-// peer that only fills the colour and depth buffers (memset of both), the
-// least any frame must cost. After the run: frames per second, nanoseconds
-// per drawn pixel and our time over the peer's.
+// The application's frame at 1024 x 768, drawn by the application's own
+// scene code on a software device with no window, wearing the real
+// "Blocks.jpg" (a copy lies beside this executable): a clear, the cursor
+// square, the large textured diamond, the small diamond and the wireframe
+// ring, then a present. The mouse stays where the program starts it, at
+// (0, 0). Beside it a peer that only fills colour and depth buffers of the
+// same size (memset of both), the least any frame must cost. After the run:
+// frames per second, nanoseconds per drawn pixel and our time over the
+// peer's.
 //
 //   frame/first      the first frame's angle (0)
 //   frame/turning    one frame per iteration at 64 angles round the turn, so
 //                    the diamond also comes close to the camera
 //   buffers_only     the peer
-#include "platform/d3d9/render.h"
+#include "app/frame_capture.h"
+#include "app/scene.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,213 +30,72 @@ namespace {
 constexpr UINT kWidth = 1024;
 constexpr UINT kHeight = 768;
 constexpr int kTurnSteps = 64;
+constexpr std::uint32_t kClearColour = 0xFF00FF00u;
 
-// [SECTION] Matrices, row vectors as in the scene
-
-struct Matrix {
-    float m[4][4];
-};
-
-Matrix identity()
-{
-    Matrix r{};
-    for (int i = 0; i < 4; ++i)
-        r.m[i][i] = 1.0f;
-    return r;
-}
-
-Matrix multiply(const Matrix& a, const Matrix& b)
-{
-    Matrix r{};
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
-    return r;
-}
-
-Matrix translation(float x, float y, float z)
-{
-    Matrix r = identity();
-    r.m[3][0] = x;
-    r.m[3][1] = y;
-    r.m[3][2] = z;
-    return r;
-}
-
-Matrix rotationY(float angle)
-{
-    Matrix r = identity();
-    float c = std::cos(angle), s = std::sin(angle);
-    r.m[0][0] = c;
-    r.m[0][2] = -s;
-    r.m[2][0] = s;
-    r.m[2][2] = c;
-    return r;
-}
-
-Matrix orthoRH(float w, float h, float zn, float zf)
-{
-    Matrix r = identity();
-    r.m[0][0] = 2.0f / w;
-    r.m[1][1] = 2.0f / h;
-    r.m[2][2] = 1.0f / (zn - zf);
-    r.m[3][2] = zn / (zn - zf);
-    return r;
-}
-
-Matrix perspectiveRH(float w, float h, float zn, float zf)
-{
-    Matrix r{};
-    r.m[0][0] = 2.0f * zn / w;
-    r.m[1][1] = 2.0f * zn / h;
-    r.m[2][2] = zf / (zn - zf);
-    r.m[2][3] = -1.0f;
-    r.m[3][2] = zn * zf / (zn - zf);
-    return r;
-}
-
-D3DMATRIX toD3D(const Matrix& a)
-{
-    D3DMATRIX r;
-    std::memcpy(r.m, a.m, sizeof r.m);
-    return r;
-}
-
-// [SECTION] The scene
-
-struct SceneVertex {
-    float x, y, z;
-    DWORD diffuse;
-    float u, v;
-};
-static_assert(sizeof(SceneVertex) == 24);
-constexpr DWORD kSceneFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
-
-class Scene {
+// The scene set up as a view's first tick would, with no window.
+class BenchScene {
 public:
-    Scene()
-        : color_bits_(static_cast<std::size_t>(kWidth) * kHeight), depth_bits_(static_cast<std::size_t>(kWidth) * kHeight),
-          texels_(256 * 256)
+    BenchScene()
     {
-        color_ = {D3DFMT_A8R8G8B8, kWidth, kHeight, kWidth * 4, reinterpret_cast<BYTE*>(color_bits_.data())};
-        depth_ = {D3DFMT_D16, kWidth, kHeight, kWidth * 2, reinterpret_cast<BYTE*>(depth_bits_.data())};
-        // Blocks of 32 x 32 texels in varied colours, with a darker seam.
-        for (int y = 0; y < 256; ++y) {
-            for (int x = 0; x < 256; ++x) {
-                DWORD block = static_cast<DWORD>((x / 32) * 37 + (y / 32) * 91);
-                bool seam = x % 32 == 0 || y % 32 == 0;
-                DWORD r = (block * 53) & 0xFF, g = (block * 97) & 0xFF, b = (block * 29) & 0xFF;
-                if (seam)
-                    r /= 2, g /= 2, b /= 2;
-                texels_[static_cast<std::size_t>(y * 256 + x)] = 0xFF000000u | r << 16 | g << 8 | b;
-            }
-        }
-        texture_.format = D3DFMT_A8R8G8B8;
-        texture_.levels.push_back({D3DFMT_A8R8G8B8, 256, 256, 1024, reinterpret_cast<BYTE*>(texels_.data())});
-
-        setDefaultPipelineState(&state_, true, {0, 0, kWidth, kHeight, 0.0f, 1.0f});
-        state_.render[D3DRS_CULLMODE] = D3DCULL_NONE;
-        state_.fvf = kSceneFvf;
-        // projection = T1 x Pm x base, base = OrthoRH(2, 2, -1, 1)
-        projection_ = multiply(multiply(translation(0, 0, -1), perspectiveRH(0.002f, 0.002f, 0.001f, 10.0f)),
-                               orthoRH(2, 2, -1, 1));
-
-        for (int i = 0; i < 98; ++i) {
-            double theta = (4.0 * i * 3.1415) / 196.0;
-            double c = std::cos(theta), s = std::sin(theta);
-            ring_.push_back({static_cast<float>(0.5 * c), static_cast<float>(0.5 * s), 0, 0xFFFFFFFF, 0, 0});
-            ring_.push_back({static_cast<float>(0.7 * c), static_cast<float>(0.7 * s), 0, 0xFFFFFFFF, 0, 0});
+        if (scene_.InitScene(nullptr, kWidth, kHeight, ExecutableDirectory()) != SceneSetUp::Done ||
+            scene_.m_pDevice == nullptr || scene_.m_pTexture == nullptr) {
+            std::fprintf(stderr, "render_bench: no device, or no readable \"Blocks.jpg\" beside the executable\n");
+            std::exit(1);
         }
     }
 
+    // A frame at the angle; the scene steps the angle afterwards, as every
+    // frame does, and the next call sets it again.
     void render(float angle)
     {
-        clearBuffers(color_, &depth_, state_.viewport, 0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF00FF00,
-                     1.0f, 0);
-        state_.render[D3DRS_FILLMODE] = D3DFILL_SOLID;
-        state_.render[D3DRS_SHADEMODE] = D3DSHADE_FLAT;
-        state_.render[D3DRS_COLORVERTEX] = TRUE;
-        state_.render[D3DRS_DIFFUSEMATERIALSOURCE] = D3DMCS_COLOR1;
-        state_.render[D3DRS_DITHERENABLE] = FALSE;
-        state_.render[D3DRS_SPECULARENABLE] = FALSE;
-        state_.render[D3DRS_AMBIENT] = 0xFFFFFFFF;
-        state_.render[D3DRS_AMBIENTMATERIALSOURCE] = D3DMCS_COLOR1;
-        state_.projection = toD3D(projection_);
-
-        // The cursor square, under the previous frame's texture at (0, 0).
-        Matrix view = translation(-0.2f, -0.2f, -0.2f);
-        state_.view = toD3D(view);
-        state_.texture = &texture_;
-        const SceneVertex cursor[4] = {{-0.1f, -0.1f, 0, 0xFFFFFFFF, 0, 0}, {0.1f, -0.1f, 0, 0xFFFFFFFF, 0, 0},
-                                       {-0.1f, 0.1f, 0, 0xFFFFFFFF, 0, 0}, {0.1f, 0.1f, 0, 0xFFFFFFFF, 0, 0}};
-        draw(D3DPT_TRIANGLESTRIP, 2, cursor);
-
-        view = multiply(rotationY(angle), view);
-        state_.view = toD3D(view);
-        const SceneVertex large[4] = {{-1.1f, 0, 0, 0xFFF00FFF, 0, 1}, {0, 1, 0, 0xFFFFFFFF, 0, 0},
-                                      {0, -1, 0, 0xFFFFFFFF, 1, 1}, {1.1f, 0, 0, 0xFFFFFFFF, 1, 0}};
-        draw(D3DPT_TRIANGLESTRIP, 2, large);
-
-        view = multiply(translation(-0.5f, -0.5f, -0.5f), view);
-        state_.view = toD3D(view);
-        const SceneVertex small[4] = {{-0.1f, 0, 0, 0xFFF00FFF, 0, 1}, {0, 0.1f, 0, 0xFFFFFFFF, 0, 0},
-                                      {0, -0.1f, 0, 0xFFFFFFFF, 1, 1}, {0.1f, 0, 0, 0xFFFFFFFF, 1, 0}};
-        draw(D3DPT_TRIANGLESTRIP, 2, small);
-
-        state_.render[D3DRS_FILLMODE] = D3DFILL_WIREFRAME;
-        draw(D3DPT_TRIANGLESTRIP, static_cast<UINT>(ring_.size() - 2), ring_.data());
+        scene_.m_fAngle = angle;
+        scene_.RenderFrame();
     }
 
-    // Pixels the frame drew over the clear colour.
+    // Pixels the last frame drew over the clear colour.
     long drawnPixels() const
     {
+        CapturedFrame frame;
+        if (!CaptureBackBuffer(scene_.m_pDevice, frame))
+            std::abort();
         long n = 0;
-        for (DWORD p : color_bits_)
-            n += p != 0xFF00FF00 ? 1 : 0;
+        for (std::uint32_t p : frame.pixels)
+            n += p != kClearColour ? 1 : 0;
         return n;
     }
 
-    void fillOnly()
+private:
+    QuillonScene scene_;
+};
+
+// Colour and depth buffers of the frame's size, in the frame's formats.
+class Buffers {
+public:
+    Buffers() : colour_(static_cast<std::size_t>(kWidth) * kHeight), depth_(static_cast<std::size_t>(kWidth) * kHeight) {}
+
+    void fill()
     {
-        std::memset(color_bits_.data(), 0x5A, color_bits_.size() * sizeof(DWORD));
-        std::memset(depth_bits_.data(), 0xFF, depth_bits_.size() * sizeof(WORD));
-        benchmark::DoNotOptimize(color_bits_.data());
-        benchmark::DoNotOptimize(depth_bits_.data());
+        std::memset(colour_.data(), 0x5A, colour_.size() * sizeof(std::uint32_t));
+        std::memset(depth_.data(), 0xFF, depth_.size() * sizeof(std::uint16_t));
+        benchmark::DoNotOptimize(colour_.data());
+        benchmark::DoNotOptimize(depth_.data());
         benchmark::ClobberMemory();
     }
 
-    const DWORD* pixels() const { return color_bits_.data(); }
-
 private:
-    void draw(D3DPRIMITIVETYPE type, UINT count, const SceneVertex* vertices)
-    {
-        if (drawPrimitiveUP(state_, color_, &depth_, type, count, vertices, sizeof(SceneVertex)) != S_OK)
-            std::abort();
-    }
-
-    std::vector<DWORD> color_bits_;
-    std::vector<WORD> depth_bits_;
-    std::vector<DWORD> texels_;
-    PixelBuffer color_;
-    PixelBuffer depth_;
-    TextureLevels texture_;
-    PipelineState state_;
-    Matrix projection_;
-    std::vector<SceneVertex> ring_;
+    std::vector<std::uint32_t> colour_;
+    std::vector<std::uint16_t> depth_;
 };
 
 float turnAngle(int step) { return 6.2831853f * static_cast<float>(step) / kTurnSteps; }
 
 void BM_FirstFrame(benchmark::State& state)
 {
-    Scene scene;
+    BenchScene scene;
     scene.render(0.0f);
     long pixels = scene.drawnPixels();
-    for (auto _ : state) {
+    for (auto _ : state)
         scene.render(0.0f);
-        benchmark::DoNotOptimize(scene.pixels());
-        benchmark::ClobberMemory();
-    }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["drawn_px"] = static_cast<double>(pixels);
     state.counters["s_per_px"] = benchmark::Counter(static_cast<double>(pixels),
@@ -242,7 +105,7 @@ void BM_FirstFrame(benchmark::State& state)
 
 void BM_TurningFrames(benchmark::State& state)
 {
-    Scene scene;
+    BenchScene scene;
     double pixels = 0;
     for (int k = 0; k < kTurnSteps; ++k) {
         scene.render(turnAngle(k));
@@ -253,8 +116,6 @@ void BM_TurningFrames(benchmark::State& state)
     for (auto _ : state) {
         scene.render(turnAngle(step));
         step = (step + 1) % kTurnSteps;
-        benchmark::DoNotOptimize(scene.pixels());
-        benchmark::ClobberMemory();
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["drawn_px"] = pixels;
@@ -264,9 +125,9 @@ void BM_TurningFrames(benchmark::State& state)
 
 void BM_BuffersOnly(benchmark::State& state)
 {
-    Scene scene;
+    Buffers buffers;
     for (auto _ : state)
-        scene.fillOnly();
+        buffers.fill();
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
