@@ -2,7 +2,7 @@
 // for the snapshot option and for the tests that look at frames.
 #pragma once
 
-#include "platform/d3d9/d3d9.h"
+#include <d3d9.h>
 
 #include <cstdint>
 #include <string>

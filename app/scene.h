@@ -5,7 +5,7 @@
 // show when the set-up reports a problem.
 #pragma once
 
-#include "platform/d3d9/d3d9.h"
+#include <d3d9.h>
 
 #include <d3dx.h>
 

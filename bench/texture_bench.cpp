@@ -18,7 +18,7 @@
 #include "testing/jpeg_writer.h"
 #include "texture/create_texture.h"
 #include "texture/decoded_image.h"
-#include "texture/filter_texture.h"
+#include <d3dx/filter_texture.h>
 
 #include <benchmark/benchmark.h>
 

@@ -6,6 +6,8 @@ get_property(quillon_libraries GLOBAL PROPERTY QUILLON_INSTALLED_LIBRARIES)
 install(TARGETS ${quillon_libraries} EXPORT quillonTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# The public headers, and nothing else: what <d3dx.h> and <d3d9.h> reach.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quillon)
 install(EXPORT quillonTargets NAMESPACE quillon:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/quillon)
 
 configure_package_config_file(cmake/quillonConfig.cmake.in

@@ -1,4 +1,11 @@
 # Small wrappers that keep each folder's CMakeLists.txt to a few lines.
+#
+# Headers: include/ holds the public ones (what `#include <d3dx.h>` reaches),
+# the only include directory the libraries hand to their users and the only
+# headers installed. The internal headers live beside their sources and are
+# reached as "folder/file.h" from the repository root, which only the
+# project's own code sees: the libraries privately, everything else through
+# quillon_internal.
 
 # Warnings and floating-point rules for our own code. Contraction is off so
 # that no fused multiply-add changes a single-precision result.
@@ -12,42 +19,36 @@ function(quillon_compile_options target)
   endif()
 endfunction()
 
+# The internal headers, for tests, benchmarks, fuzz targets and the
+# application. Never installed or exported.
+add_library(quillon_internal INTERFACE)
+target_include_directories(quillon_internal INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
+target_compile_features(quillon_internal INTERFACE cxx_std_20)
+
 # quillon_library(NAME [APPLICATION_ONLY] SRCS ... HDRS ... DEPS ... PRIVATE_DEPS ...)
-# A static library with the alias quillon::NAME. HDRS are installed under
-# include/quillon with the folder they live in, so that the same
-# "folder/file.h" include works in the build tree and after installation.
-# APPLICATION_ONLY libraries serve the application alone and are neither
-# installed nor exported.
+# A static library with the alias quillon::NAME, installed as
+# libquillon_NAME.a. HDRS are its internal headers, listed for the record.
+# APPLICATION_ONLY libraries serve the application alone: neither installed
+# nor exported, they hand the internal headers on to their users.
 function(quillon_library name)
   cmake_parse_arguments(ARG "APPLICATION_ONLY" "" "SRCS;HDRS;DEPS;PRIVATE_DEPS" ${ARGN})
-  add_library(${name} STATIC)
+  add_library(${name} STATIC ${ARG_SRCS} ${ARG_HDRS})
   add_library(quillon::${name} ALIAS ${name})
   set_target_properties(${name} PROPERTIES OUTPUT_NAME quillon_${name} POSITION_INDEPENDENT_CODE ON EXPORT_NAME ${name})
-  target_include_directories(${name} PUBLIC
-    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
-    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/quillon>)
+  target_include_directories(${name}
+    PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/quillon>
+    PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_features(${name} PUBLIC cxx_std_20)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   quillon_compile_options(${name})
   if(ARG_APPLICATION_ONLY)
-    target_sources(${name} PRIVATE ${ARG_SRCS} ${ARG_HDRS})
+    target_link_libraries(${name} PUBLIC quillon_internal)
   else()
-    quillon_add_sources(${name} SRCS ${ARG_SRCS} HDRS ${ARG_HDRS})
     set_property(GLOBAL APPEND PROPERTY QUILLON_INSTALLED_LIBRARIES ${name})
   endif()
 endfunction()
 
-# quillon_add_sources(TARGET SRCS ... HDRS ...)
-# Adds one folder's sources to a library defined elsewhere (the d3dx library
-# gathers math/, pixel/ and texture/) and installs the folder's headers.
-function(quillon_add_sources target)
-  cmake_parse_arguments(ARG "" "" "SRCS;HDRS" ${ARGN})
-  target_sources(${target} PRIVATE ${ARG_SRCS} ${ARG_HDRS})
-  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  install(FILES ${ARG_HDRS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quillon/${folder})
-endfunction()
-
-# quillon_test(NAME SRCS ... DEPS ...)
+# quillon_test(NAME SRCS ... DEPS ... LABELS ...)
 # A GoogleTest executable whose tests CTest lists one by one. Each test runs
 # with its own registry file in the build tree, so no test touches the user's.
 function(quillon_test name)
@@ -56,7 +57,7 @@ function(quillon_test name)
   endif()
   cmake_parse_arguments(ARG "" "" "SRCS;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SRCS})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} quillon_internal GTest::gtest GTest::gmock GTest::gtest_main)
   quillon_compile_options(${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

@@ -4,7 +4,7 @@
 #include "platform/win32/com_ref.h"
 #include "testing/headless_device.h"
 #include "texture/create_texture.h"
-#include "texture/image_info.h"
+#include <d3dx/image_info.h>
 
 #include <cstdint>
 

@@ -1,25 +1,24 @@
-// The graphics utility library: the one header programs include.
+// The graphics utility library: the one header programs include. It brings
+// the Direct3D 9 runtime's public header with it.
 #pragma once
 
-#include "platform/win32/types.h"
-#include "platform/win32/unknown.h"
+#include <d3d9.h>
 
-#include "math/color.h"
-#include "math/cpu_optimizations.h"
-#include "math/half.h"
-#include "math/matrix.h"
-#include "math/matrix_stack.h"
-#include "math/plane.h"
-#include "math/projection.h"
-#include "math/quaternion.h"
-#include "math/types.h"
-#include "math/vector.h"
+#include <d3dx/color.h>
+#include <d3dx/cpu_optimizations.h>
+#include <d3dx/half.h>
+#include <d3dx/matrix.h>
+#include <d3dx/matrix_stack.h>
+#include <d3dx/plane.h>
+#include <d3dx/projection.h>
+#include <d3dx/quaternion.h>
+#include <d3dx/types.h>
+#include <d3dx/vector.h>
 
-#include "pixel/filter_flags.h"
-
-#include "texture/create_texture.h"
-#include "texture/d3dx_defaults.h"
-#include "texture/filter_texture.h"
-#include "texture/image_info.h"
-#include "texture/surface_load.h"
-#include "texture/texture_requirements.h"
+#include <d3dx/create_texture.h>
+#include <d3dx/defaults.h>
+#include <d3dx/filter.h>
+#include <d3dx/filter_texture.h>
+#include <d3dx/image_info.h>
+#include <d3dx/surface_load.h>
+#include <d3dx/texture_requirements.h>

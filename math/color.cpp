@@ -1,7 +1,8 @@
 // Colour adjustments, the Fresnel reflectance term and the D3DXCOLOR
 // conversions from and to packed ARGB. None of these is dispatched.
-#include "math/color.h"
+#include <d3dx/color.h>
 
+#include "math/tolerance.h"
 #include <cmath>
 
 namespace {

@@ -1,5 +1,6 @@
-#include "math/color.h"
+#include <d3dx/color.h>
 
+#include "testing/portable_math.h"
 #include <gtest/gtest.h>
 
 #include <cmath>

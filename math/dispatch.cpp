@@ -1,5 +1,5 @@
-#include "math/cpu_optimizations.h"
-#include "math/direct3d_registry.h"
+#include <d3dx/cpu_optimizations.h>
+#include "base/direct3d_registry.h"
 #include "math/dispatch.h"
 
 #include "platform/win32/processor.h"

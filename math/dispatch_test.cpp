@@ -1,8 +1,8 @@
-#include "math/cpu_optimizations.h"
+#include <d3dx/cpu_optimizations.h>
 #include "math/dispatch.h"
-#include "math/matrix.h"
-#include "math/quaternion.h"
-#include "math/vector.h"
+#include <d3dx/matrix.h>
+#include <d3dx/quaternion.h>
+#include <d3dx/vector.h>
 
 #include "platform/win32/processor.h"
 #include "testing/scoped_registry.h"

@@ -1,12 +1,12 @@
 // The public entry points of the dispatched math functions. Each calls
 // through its slot of the dispatch table with its own arguments.
 #include "math/dispatch.h"
-#include "math/half.h"
-#include "math/matrix.h"
-#include "math/plane.h"
-#include "math/projection.h"
-#include "math/quaternion.h"
-#include "math/vector.h"
+#include <d3dx/half.h>
+#include <d3dx/matrix.h>
+#include <d3dx/plane.h>
+#include <d3dx/projection.h>
+#include <d3dx/quaternion.h>
+#include <d3dx/vector.h>
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "math/half.h"
+#include <d3dx/half.h>
 
 #include "math/portable.h"
 

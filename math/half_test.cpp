@@ -1,5 +1,6 @@
-#include "math/half.h"
+#include <d3dx/half.h>
 
+#include "testing/portable_math.h"
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -4,11 +4,11 @@
 //
 // A function that needs another math function calls its public entry, so the
 // implementation selected for the running processor serves it.
-#include "math/matrix.h"
-#include "math/plane.h"
+#include <d3dx/matrix.h>
+#include <d3dx/plane.h>
 #include "math/portable.h"
-#include "math/quaternion.h"
-#include "math/vector.h"
+#include <d3dx/quaternion.h>
+#include <d3dx/vector.h>
 
 #include <cmath>
 

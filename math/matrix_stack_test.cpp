@@ -1,7 +1,8 @@
-#include "math/matrix_stack.h"
+#include <d3dx/matrix_stack.h>
 
-#include "math/heap.h"
-#include "math/matrix.h"
+#include "base/heap.h"
+#include "testing/portable_math.h"
+#include <d3dx/matrix.h>
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
-#include "math/matrix.h"
-#include "math/quaternion.h"
+#include <d3dx/matrix.h>
+#include "testing/portable_math.h"
+#include <d3dx/quaternion.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "math/mmx.h"
 
-#include "math/direct3d_registry.h"
+#include "base/direct3d_registry.h"
 #include "platform/win32/processor.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 // Three-dimensional gradient noise, for the texture-shader functions.
 #pragma once
 
-#include "math/types.h"
+#include <d3dx/types.h>
 
 float GradientNoise3D(const D3DXVECTOR3* p);

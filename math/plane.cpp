@@ -5,7 +5,8 @@
 // Every function reads its inputs before it writes pOut, and needs of other
 // math functions go through their public entries.
 #include "math/portable.h"
-#include "math/vector.h"
+#include "math/tolerance.h"
+#include <d3dx/vector.h>
 
 #include <cmath>
 #include <cstddef>

@@ -1,6 +1,7 @@
-#include "math/plane.h"
-#include "math/matrix.h"
-#include "math/vector.h"
+#include <d3dx/plane.h>
+#include "testing/portable_math.h"
+#include <d3dx/matrix.h>
+#include <d3dx/vector.h>
 
 #include <gtest/gtest.h>
 

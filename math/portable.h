@@ -5,7 +5,7 @@
 // entry so that the selected implementation serves it.
 #pragma once
 
-#include "math/types.h"
+#include <d3dx/types.h>
 
 namespace math_portable {
 

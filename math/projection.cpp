@@ -1,8 +1,8 @@
-#include "math/projection.h"
+#include <d3dx/projection.h>
 
-#include "math/matrix.h"
+#include <d3dx/matrix.h>
 #include "math/portable.h"
-#include "math/vector.h"
+#include <d3dx/vector.h>
 
 namespace {
 

@@ -1,7 +1,8 @@
-#include "math/projection.h"
+#include <d3dx/projection.h>
 
-#include "math/matrix.h"
-#include "math/vector.h"
+#include "testing/portable_math.h"
+#include <d3dx/matrix.h>
+#include <d3dx/vector.h>
 
 #include <gtest/gtest.h>
 

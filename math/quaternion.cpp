@@ -6,8 +6,9 @@
 // math function calls its public entry, so the implementation selected for
 // the running processor serves it.
 #include "math/portable.h"
-#include "math/quaternion.h"
-#include "math/vector.h"
+#include "math/tolerance.h"
+#include <d3dx/quaternion.h>
+#include <d3dx/vector.h>
 
 #include <cmath>
 

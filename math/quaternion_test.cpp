@@ -1,5 +1,6 @@
-#include "math/quaternion.h"
-#include "math/matrix.h"
+#include <d3dx/quaternion.h>
+#include "testing/portable_math.h"
+#include <d3dx/matrix.h>
 
 #include <gtest/gtest.h>
 

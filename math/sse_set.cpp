@@ -25,9 +25,10 @@
 // - QuaternionRotationYawPitchRoll takes its sines and cosines from SinCos4.
 // The mesh-skinning slot, which nothing here calls, keeps its portable entry.
 #include "math/dispatch.h"
-#include "math/plane.h"
+#include <d3dx/plane.h>
 #include "math/sincos4.h"
-#include "math/vector.h"
+#include "math/tolerance.h"
+#include <d3dx/vector.h>
 
 #include <cmath>
 #include <emmintrin.h>

@@ -1,7 +1,9 @@
-#include "math/types.h"
+#include <d3dx/types.h>
 
-#include "math/matrix.h"
-#include "math/vector.h"
+#include "math/tolerance.h"
+#include "testing/portable_math.h"
+#include <d3dx/matrix.h>
+#include <d3dx/vector.h>
 
 #include <gtest/gtest.h>
 

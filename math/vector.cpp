@@ -4,6 +4,7 @@
 // Every function reads the components it needs into locals before it writes
 // pOut, so the output may be the same object as any input.
 #include "math/portable.h"
+#include "math/tolerance.h"
 
 #include <cmath>
 #include <cstddef>

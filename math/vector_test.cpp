@@ -1,5 +1,7 @@
-#include "math/vector.h"
+#include <d3dx/vector.h>
 
+#include "math/tolerance.h"
+#include "testing/portable_math.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 // Left-handed forms look along +z, right-handed forms along -z. Projections
 // write all sixteen elements. Degenerate arguments (a zero width, zn == zf)
 // give non-finite elements; nothing is checked.
-#include "math/matrix.h"
-#include "math/vector.h"
+#include <d3dx/matrix.h>
+#include <d3dx/vector.h>
 
 #include <cmath>
 

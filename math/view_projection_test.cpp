@@ -1,5 +1,6 @@
-#include "math/matrix.h"
+#include <d3dx/matrix.h>
 
+#include "testing/portable_math.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # check.sh MODE SOURCE_DIR BUILD_DIR WORK_DIR
 # Builds and runs the consumer program against the library, where MODE says
-# how the consumer finds it: subdirectory, package or pkg-config.
+# how the consumer finds it: subdirectory, package or pkg-config. MODE
+# public-face instead checks that the installed headers show the public
+# names and nothing of the library's internals.
 set -euo pipefail
 mode=$1 source=$2 build=$3 work=$4
 here=$(cd "$(dirname "$0")" && pwd)
@@ -33,6 +35,50 @@ case $mode in
     # shellcheck disable=SC2046
     ${CXX:-c++} -o "$work/consumer" "$here/consumer/main.cpp" $(pkg-config --cflags --libs quillon)
     "$work/consumer"
+    ;;
+  public-face)
+    install_prefix
+    include="$work/prefix/include/quillon"
+    # True when the program compiles against the installed headers alone.
+    compiles() {
+      printf '%s\n' "$1" >"$work/probe.cpp"
+      ${CXX:-c++} -std=c++20 -fsyntax-only -I"$include" "$work/probe.cpp" 2>/dev/null
+    }
+    # The control: the public names are all there, so a probe below that
+    # fails to compile fails for the name it asks for.
+    if ! compiles '#include <d3dx.h>
+int main() { return D3DXCreateTextureFromFileInMemory == nullptr || Direct3DCreate9 == nullptr; }'; then
+      echo "public-face: a program using the public names does not compile" >&2
+      exit 1
+    fi
+    failed=0
+    # Internals that once leaked into the global namespace, and the
+    # namespace that holds them now: none may be reachable from <d3dx.h>.
+    for name in FormatDistance PixelFormatTable FormatKind Blitter PixelCodec ImageRegion DecodedImage ReadJpeg \
+                D3DFMT_AL16 HeapAllocate ApproxEqual MakeFourCC MakeHResult ComRef ReleaseAndClear GetLastError \
+                DebugSetMute kD3DRenderStateCount CreateTextureFromImageMemory SurfaceLock ScopedDebugMute; do
+      if compiles "#include <d3dx.h>
+using ::$name;
+int main() {}"; then
+        echo "public-face: <d3dx.h> shows the internal name $name" >&2
+        failed=1
+      fi
+    done
+    if compiles '#include <d3dx.h>
+namespace probe = ::quillon;
+int main() {}'; then
+      echo "public-face: <d3dx.h> shows the internal namespace quillon" >&2
+      failed=1
+    fi
+    # Internal headers are not installed.
+    for header in pixel/blitter.h pixel/pixel_codec.h texture/decoded_image.h platform/d3d9/device_testing.h \
+                  base/heap.h math/dispatch.h; do
+      if compiles "#include <$header>"; then
+        echo "public-face: the internal header $header is installed" >&2
+        failed=1
+      fi
+    done
+    exit $failed
     ;;
   *)
     echo "unknown mode: $mode" >&2

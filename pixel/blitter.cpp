@@ -3,7 +3,7 @@
 // their own files.
 #include "pixel/blitter.h"
 
-#include "math/heap.h"
+#include "base/heap.h"
 #include "pixel/format_table.h"
 
 #include <algorithm>

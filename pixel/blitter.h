@@ -4,7 +4,7 @@
 // most general filter; the first that succeeds ends the blit.
 #pragma once
 
-#include "pixel/filter_flags.h"
+#include <d3dx/filter.h>
 #include "pixel/image_region.h"
 #include "pixel/pixel_codec.h"
 

@@ -1,6 +1,6 @@
 #include "pixel/blitter.h"
 
-#include "math/heap.h"
+#include "base/heap.h"
 #include "math/inv_sqrt_table.h"
 #include "math/mmx.h"
 #include "pixel/color_services.h"

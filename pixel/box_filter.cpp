@@ -2,7 +2,7 @@
 // nothing else must happen to the values, else on decoded rows in float.
 #include "pixel/blitter.h"
 
-#include "math/heap.h"
+#include "base/heap.h"
 #include "pixel/halve_box.h"
 
 #include <emmintrin.h>

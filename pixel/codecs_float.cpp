@@ -3,7 +3,7 @@
 // decode as 1.
 #include "pixel/codec_families.h"
 
-#include "math/half.h"
+#include <d3dx/half.h>
 
 #include <algorithm>
 #include <cstring>

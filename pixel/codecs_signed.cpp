@@ -3,7 +3,7 @@
 // Row channels r, g, b, a carry U, V, W and Q (or L, or A).
 #include "pixel/codec_families.h"
 
-#include "math/vector.h"
+#include <d3dx/vector.h>
 
 #include <cmath>
 

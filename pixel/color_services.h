@@ -3,7 +3,7 @@
 // curves, and colour keying of decoded rows.
 #pragma once
 
-#include "math/types.h"
+#include <d3dx/types.h>
 
 // 4 rows of 8 offsets; columns 4-7 repeat 0-3 so that a slice can shift the
 // pattern by up to three columns without wrapping the index.

@@ -2,7 +2,7 @@
 // formats against each other. Packing lives in the codecs, not here.
 #pragma once
 
-#include "platform/d3d9/types.h"
+#include <d3d9/types.h>
 
 #include <span>
 
@@ -13,6 +13,13 @@ enum class FormatKind : std::uint32_t {
     Signed = 3,       // signed bump-map formats
     DepthStencil = 4,
 };
+
+// A four-character code: the first character in the lowest byte.
+constexpr DWORD MakeFourCC(char a, char b, char c, char d)
+{
+    return static_cast<DWORD>(static_cast<BYTE>(a)) | static_cast<DWORD>(static_cast<BYTE>(b)) << 8 |
+           static_cast<DWORD>(static_cast<BYTE>(c)) << 16 | static_cast<DWORD>(static_cast<BYTE>(d)) << 24;
+}
 
 // The pipeline's own formats, produced by the image readers only.
 inline constexpr D3DFORMAT D3DFMT_AL16 = static_cast<D3DFORMAT>(MakeFourCC('A', 'L', '1', '6'));

@@ -3,7 +3,7 @@
 // under it, computed on the integer fields without decoding.
 #pragma once
 
-#include "platform/d3d9/types.h"
+#include <d3d9/types.h>
 
 // Writes width x height destination pixels from the 2 * width x 2 * height
 // source pixels; pitches are bytes between rows.

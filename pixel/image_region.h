@@ -3,7 +3,7 @@
 // rectangle and box helpers every loader needs.
 #pragma once
 
-#include "platform/d3d9/types.h"
+#include <d3d9/types.h>
 
 #include <cstdint>
 

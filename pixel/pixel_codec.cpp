@@ -1,6 +1,6 @@
 #include "pixel/pixel_codec.h"
 
-#include "math/heap.h"
+#include "base/heap.h"
 #include "math/inv_sqrt_table.h"
 #include "pixel/codec_families.h"
 

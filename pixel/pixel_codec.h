@@ -3,7 +3,7 @@
 // services (value-class conversion, sRGB, colour key, dithered rounding).
 #pragma once
 
-#include "math/types.h"
+#include <d3dx/types.h>
 #include "pixel/color_services.h"
 #include "pixel/image_region.h"
 

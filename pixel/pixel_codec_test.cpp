@@ -1,7 +1,7 @@
 #include "pixel/pixel_codec.h"
 
-#include "math/half.h"
-#include "math/heap.h"
+#include <d3dx/half.h>
+#include "base/heap.h"
 #include "pixel/codec_families.h"
 #include "pixel/format_table.h"
 #include "testing/test_image.h"

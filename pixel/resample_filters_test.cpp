@@ -1,6 +1,6 @@
 #include "pixel/blitter.h"
 
-#include "math/heap.h"
+#include "base/heap.h"
 #include "pixel/resample_weights.h"
 #include "testing/test_image.h"
 

@@ -3,8 +3,8 @@
 // allocation fail.
 #pragma once
 
-#include "math/heap.h"
-#include "platform/win32/types.h"
+#include "base/heap.h"
+#include <win32/types.h>
 
 #include <memory>
 

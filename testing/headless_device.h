@@ -2,7 +2,7 @@
 // tests, benchmarks and fuzz targets of the texture code.
 #pragma once
 
-#include "platform/d3d9/d3d9.h"
+#include <d3d9.h>
 #include "platform/win32/com_ref.h"
 
 // Empty when the runtime refuses.

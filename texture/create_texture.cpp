@@ -4,7 +4,7 @@
 #include "pixel/image_region.h"
 #include "platform/win32/com_ref.h"
 #include "texture/decoded_image.h"
-#include "texture/filter_texture.h"
+#include <d3dx/filter_texture.h>
 #include "texture/surface_load.h"
 #include "texture/texture_requirements.h"
 

@@ -2,10 +2,7 @@
 // memory: decoded, sized, created, loaded and mip-mapped in one call.
 #pragma once
 
-#include "pixel/filter_flags.h"
-#include "platform/d3d9/d3d9.h"
-#include "texture/d3dx_defaults.h"
-#include "texture/image_info.h"
+#include <d3dx/create_texture.h>
 
 // The resource type that means: whatever the file holds.
 inline constexpr auto kFileResourceType = static_cast<D3DRESOURCETYPE>(0xFFFFFFFF);
@@ -30,32 +27,10 @@ struct TextureRequest {
     D3DRESOURCETYPE type = D3DRTYPE_TEXTURE;  // or _CUBETEXTURE, _VOLUMETEXTURE, kFileResourceType
 };
 
-// The one routine behind every entry point below. The outputs:
+// The one routine behind every texture creation from a file. The outputs:
 // - info (may be null) is filled as soon as the file is decoded, so that a
 //   caller learns what the file holds even when no texture can be made of it;
 // - palette (256 entries, may be null) receives the texture's palette, and
 //   texture the new texture, only on success.
 HRESULT CreateTextureFromImageMemory(const TextureRequest& request, D3DXIMAGE_INFO* info, PALETTEENTRY* palette,
                                      IDirect3DBaseTexture9** texture);
-
-HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataSize,
-                                          IDirect3DTexture9** ppTexture);
-HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataSize, UINT Width,
-                                            UINT Height, UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
-                                            DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
-                                            D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
-                                            IDirect3DTexture9** ppTexture);
-HRESULT D3DXCreateCubeTextureFromFileInMemory(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataSize,
-                                              IDirect3DCubeTexture9** ppCubeTexture);
-HRESULT D3DXCreateCubeTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataSize,
-                                                UINT Size, UINT MipLevels, DWORD Usage, D3DFORMAT Format,
-                                                D3DPOOL Pool, DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
-                                                D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
-                                                IDirect3DCubeTexture9** ppCubeTexture);
-HRESULT D3DXCreateVolumeTextureFromFileInMemory(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataSize,
-                                                IDirect3DVolumeTexture9** ppVolumeTexture);
-HRESULT D3DXCreateVolumeTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataSize,
-                                                  UINT Width, UINT Height, UINT Depth, UINT MipLevels, DWORD Usage,
-                                                  D3DFORMAT Format, D3DPOOL Pool, DWORD Filter, DWORD MipFilter,
-                                                  D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
-                                                  IDirect3DVolumeTexture9** ppVolumeTexture);

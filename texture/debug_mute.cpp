@@ -1,7 +1,7 @@
 #include "texture/debug_mute.h"
 
-#include "math/direct3d_registry.h"
-#include "platform/d3d9/d3d9.h"
+#include "base/direct3d_registry.h"
+#include <d3d9.h>
 #include "platform/win32/module.h"
 
 #include <atomic>
@@ -10,6 +10,10 @@
 namespace {
 
 constexpr const char* kRuntimes[] = {"d3d9.dll", "d3d9d.dll"};
+
+// The runtimes' export "DebugSetMute": 1 silences their debug messages, 0
+// lets them through again.
+using DebugSetMuteFunction = INT (*)(BOOL mute);
 
 std::mutex g_mutex;
 DebugSetMuteFunction g_exports[2] = {nullptr, nullptr};

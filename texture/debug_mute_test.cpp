@@ -1,6 +1,6 @@
 #include "texture/debug_mute.h"
 
-#include "platform/d3d9/d3d9.h"
+#include <d3d9.h>
 #include "platform/win32/module.h"
 #include "testing/scoped_registry.h"
 
@@ -55,7 +55,7 @@ TEST_F(DebugMute, TheRealRuntimeIsSilencedToo)
     // messages stop while muted.
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
-    auto set = reinterpret_cast<DebugSetMuteFunction>(GetProcAddress(GetModuleHandleA("d3d9.dll"), "DebugSetMute"));
+    auto set = reinterpret_cast<INT (*)(BOOL)>(GetProcAddress(GetModuleHandleA("d3d9.dll"), "DebugSetMute"));
     ASSERT_NE(set, nullptr);
     SetDebugMute(1);
     EXPECT_EQ(set(FALSE), TRUE) << "the runtime was muted";

@@ -4,8 +4,8 @@
 // file-based loaders read it.
 #pragma once
 
-#include "math/heap.h"
-#include "texture/image_info.h"
+#include "base/heap.h"
+#include <d3dx/image_info.h>
 
 #include <cstddef>
 #include <cstdint>

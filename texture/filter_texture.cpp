@@ -1,4 +1,4 @@
-#include "texture/filter_texture.h"
+#include <d3dx/filter_texture.h>
 
 #include "platform/win32/com_ref.h"
 #include "texture/surface_load.h"

@@ -1,4 +1,4 @@
-#include "texture/filter_texture.h"
+#include <d3dx/filter_texture.h>
 
 #include "pixel/blitter.h"
 #include "testing/test_device.h"

@@ -1,6 +1,6 @@
 #include "texture/decoded_image.h"
 
-#include "math/heap.h"
+#include "base/heap.h"
 #include "math/mmx.h"
 #include "testing/jpeg_writer.h"
 #include "testing/scoped_registry.h"

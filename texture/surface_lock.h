@@ -5,7 +5,7 @@
 #pragma once
 
 #include "pixel/image_region.h"
-#include "platform/d3d9/d3d9.h"
+#include <d3d9.h>
 
 // Flags of the lock helpers.
 inline constexpr DWORD LOCK_READ_ONLY = 0x1;         // the caller will not write

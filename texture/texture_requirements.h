@@ -3,8 +3,8 @@
 #pragma once
 
 #include "pixel/format_table.h"
-#include "platform/d3d9/d3d9.h"
-#include "texture/d3dx_defaults.h"
+
+#include <d3dx/texture_requirements.h>
 
 // FormatDistance's answer for a candidate that may not stand in at all.
 inline constexpr UINT kFormatRejected = 0xFFFFFFFF;
@@ -34,11 +34,3 @@ D3DFORMAT ChooseDeviceFormat(IDirect3DDevice9* device, DWORD Usage, D3DRESOURCET
 HRESULT CheckTextureRequirementsCore(IDirect3DDevice9* device, UINT* pWidth, UINT* pHeight, UINT* pDepth,
                                      UINT* pMipLevels, DWORD Usage, D3DFORMAT* pFormat, D3DPOOL Pool,
                                      D3DRESOURCETYPE ResourceType);
-
-HRESULT D3DXCheckTextureRequirements(LPDIRECT3DDEVICE9 pDevice, UINT* pWidth, UINT* pHeight, UINT* pNumMipLevels,
-                                     DWORD Usage, D3DFORMAT* pFormat, D3DPOOL Pool);
-// pSize is the edge length.
-HRESULT D3DXCheckCubeTextureRequirements(LPDIRECT3DDEVICE9 pDevice, UINT* pSize, UINT* pNumMipLevels, DWORD Usage,
-                                         D3DFORMAT* pFormat, D3DPOOL Pool);
-HRESULT D3DXCheckVolumeTextureRequirements(LPDIRECT3DDEVICE9 pDevice, UINT* pWidth, UINT* pHeight, UINT* pDepth,
-                                           UINT* pNumMipLevels, DWORD Usage, D3DFORMAT* pFormat, D3DPOOL Pool);

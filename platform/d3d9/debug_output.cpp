@@ -1,4 +1,4 @@
-#include "platform/d3d9/d3d9.h"
+#include <d3d9.h>
 #include "platform/d3d9/debug_output.h"
 
 #include "platform/win32/debug_trace.h"

@@ -1,5 +1,6 @@
-#include "platform/d3d9/d3d9.h"
+#include <d3d9.h>
 #include "platform/d3d9/device_testing.h"
+#include "platform/d3d9/debug_output.h"
 #include "platform/d3d9/profile.h"
 #include "platform/win32/com_ref.h"
 

@@ -2,7 +2,7 @@
 // program cannot bring about on demand.
 #pragma once
 
-#include "platform/d3d9/d3d9.h"
+#include <d3d9.h>
 
 // Puts the device into the lost state (TestCooperativeLevel and Present
 // answer D3DERR_DEVICELOST) or back out of it. False for a device this

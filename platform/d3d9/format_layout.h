@@ -1,7 +1,7 @@
 // How each format lays its pixels out in memory.
 #pragma once
 
-#include "platform/d3d9/d3d9.h"
+#include <d3d9.h>
 
 #include <cstddef>
 

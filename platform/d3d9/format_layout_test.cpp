@@ -116,7 +116,7 @@ TEST(FormatLayout, CodesWithoutASurfaceLayoutAreUnknown)
         D3DFMT_VERTEXDATA,
         D3DFMT_FORCE_DWORD,
         static_cast<D3DFORMAT>(72),   // a gap between depth codes
-        static_cast<D3DFORMAT>(MakeFourCC('A', 'L', '1', '6')),  // the library's own reader format
+        static_cast<D3DFORMAT>(0x36314C41),  // 'AL16', the library's own reader format
         static_cast<D3DFORMAT>(0xFFFFFFFFu),
     };
     for (D3DFORMAT format : codes) {

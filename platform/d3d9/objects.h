@@ -10,7 +10,7 @@
 
 #include <cstdlib>
 
-#include "platform/d3d9/d3d9.h"
+#include <d3d9.h>
 #include "platform/d3d9/profile.h"
 #include "platform/d3d9/render.h"
 

@@ -11,7 +11,7 @@
 //   "colour16"     16-bit colour formats only
 #pragma once
 
-#include "platform/d3d9/d3d9.h"
+#include <d3d9.h>
 
 #include <string>
 #include <vector>

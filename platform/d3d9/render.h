@@ -9,9 +9,14 @@
 // flat shading takes the first vertex of each triangle.
 #pragma once
 
-#include "platform/d3d9/d3d9.h"
+#include <d3d9.h>
 
 #include <vector>
+
+// The state tables a device keeps, indexed by the state enumerations.
+inline constexpr DWORD kD3DRenderStateCount = 256;
+inline constexpr DWORD kD3DTextureStageStateCount = 33;
+inline constexpr DWORD kD3DSamplerStateCount = 14;
 
 // A surface's memory as the renderer sees it.
 struct PixelBuffer {

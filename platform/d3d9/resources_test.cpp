@@ -1,4 +1,4 @@
-#include "platform/d3d9/d3d9.h"
+#include <d3d9.h>
 #include "platform/d3d9/profile.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // carries out itself.
 #pragma once
 
-#include "platform/win32/types.h"
+#include <win32/types.h>
 
 // [SECTION] Commands
 

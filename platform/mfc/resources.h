@@ -8,7 +8,7 @@
 // whether that is a failure.
 #pragma once
 
-#include "platform/win32/types.h"
+#include <win32/types.h>
 
 #include <optional>
 #include <span>

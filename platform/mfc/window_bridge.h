@@ -5,7 +5,7 @@
 #include <QEvent>
 #include <QObject>
 
-#include "platform/win32/types.h"
+#include <win32/types.h>
 
 class CWnd;
 

@@ -5,7 +5,7 @@
 // message otherwise; tests install their own sink to read what was traced.
 #pragma once
 
-#include "platform/win32/types.h"
+#include <win32/types.h>
 
 #include <functional>
 #include <mutex>

@@ -1,7 +1,7 @@
 // The process's current directory. Paths use '/' between directories here.
 #pragma once
 
-#include "platform/win32/types.h"
+#include <win32/types.h>
 
 BOOL SetCurrentDirectoryA(LPCSTR lpPathName);
 

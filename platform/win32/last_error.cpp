@@ -1,4 +1,4 @@
-#include "platform/win32/types.h"
+#include "platform/win32/last_error.h"
 
 namespace {
 thread_local DWORD t_last_error = 0;

@@ -1,6 +1,7 @@
 #include "platform/win32/module.h"
 
 #include "platform/win32/ascii.h"
+#include "platform/win32/last_error.h"
 
 #include <climits>
 #include <cstring>

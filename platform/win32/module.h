@@ -9,7 +9,7 @@
 // given. Unknown names fail with ERROR_MOD_NOT_FOUND.
 #pragma once
 
-#include "platform/win32/types.h"
+#include <win32/types.h>
 
 #include <string>
 #include <vector>

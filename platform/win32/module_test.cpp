@@ -1,4 +1,5 @@
 #include "platform/win32/module.h"
+#include "platform/win32/last_error.h"
 
 #include <gtest/gtest.h>
 

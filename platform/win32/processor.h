@@ -6,7 +6,7 @@
 // processor this machine is not.
 #pragma once
 
-#include "platform/win32/types.h"
+#include <win32/types.h>
 
 #include <map>
 #include <optional>

@@ -12,7 +12,7 @@
 // leaves the previous file intact.
 #pragma once
 
-#include "platform/win32/types.h"
+#include <win32/types.h>
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // tests read to check that every begin has its end.
 #pragma once
 
-#include "platform/win32/types.h"
+#include <win32/types.h>
 
 using MMRESULT = UINT;
 

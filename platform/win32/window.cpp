@@ -1,4 +1,5 @@
 #include "platform/win32/window.h"
+#include "platform/win32/last_error.h"
 
 #include <map>
 #include <memory>

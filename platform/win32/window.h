@@ -7,7 +7,7 @@
 // needs no knowledge of the toolkit. Code without a window passes a null HWND.
 #pragma once
 
-#include "platform/win32/types.h"
+#include <win32/types.h>
 
 #include <functional>
 

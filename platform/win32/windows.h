@@ -8,6 +8,6 @@
 #include "platform/win32/processor.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/timer.h"
-#include "platform/win32/types.h"
-#include "platform/win32/unknown.h"
+#include <win32/types.h>
+#include <win32/unknown.h>
 #include "platform/win32/window.h"

@@ -7,7 +7,7 @@
 // larger than the input type.
 #pragma once
 
-#include "math/types.h"
+#include <d3dx/types.h>
 
 D3DXVECTOR2* D3DXVec2Normalize(D3DXVECTOR2* pOut, const D3DXVECTOR2* pV);
 D3DXVECTOR3* D3DXVec3Normalize(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV);

@@ -3,7 +3,7 @@
 // even) and saturates to +-131008 beyond the range, infinities and NaNs included.
 #pragma once
 
-#include "math/types.h"
+#include <d3dx/types.h>
 
 D3DXFLOAT16* D3DXFloat32To16Array(D3DXFLOAT16* pOut, const FLOAT* pIn, UINT n);
 FLOAT* D3DXFloat16To32Array(FLOAT* pOut, const D3DXFLOAT16* pIn, UINT n);

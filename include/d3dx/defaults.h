@@ -2,7 +2,7 @@
 // library.
 #pragma once
 
-#include "platform/d3d9/types.h"
+#include <d3d9/types.h>
 
 inline constexpr UINT D3DX_DEFAULT = 0xFFFFFFFF;
 inline constexpr UINT D3DX_DEFAULT_NONPOW2 = 0xFFFFFFFE;

@@ -1,7 +1,7 @@
 // The reference-counted interface every library and runtime object derives from.
 #pragma once
 
-#include "platform/win32/types.h"
+#include <win32/types.h>
 
 // {00000000-0000-0000-C000-000000000046}
 inline constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};

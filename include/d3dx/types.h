@@ -1,5 +1,5 @@
-// The math library's value types, the tolerances every function shares and
-// the small inline helpers that come with the types.
+// The math library's value types and the small inline helpers that come
+// with them.
 //
 // All components are single-precision floats stored in the order declared,
 // with no gaps. Matrices are row-major and apply to row vectors: p' = p x M,
@@ -7,25 +7,11 @@
 // return it, and allow it to be the same object as any input.
 #pragma once
 
-#include "platform/d3d9/types.h"
+#include <d3d9/types.h>
 
 #include <cstdint>
 
-// [SECTION] Tolerances
-
 inline constexpr float D3DX_PI = 3.141592654f;
-
-// 2^-23: the widest difference ApproxEqual still calls equal.
-inline constexpr float kMathEpsilon = 1.1920929e-7f;
-// 2^-126: squared lengths not above this normalise to zero.
-inline constexpr float kMathMinNormal = 1.1754944e-38f;
-
-// True when -2^-23 <= a - b <= 2^-23; false when either is not a number.
-inline bool ApproxEqual(float a, float b)
-{
-    float d = a - b;
-    return d >= -kMathEpsilon && d <= kMathEpsilon;
-}
 
 struct D3DXMATRIX;
 struct D3DXQUATERNION;

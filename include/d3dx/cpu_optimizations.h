@@ -1,7 +1,7 @@
 // Control over the processor-specific math implementations.
 #pragma once
 
-#include "platform/win32/types.h"
+#include <win32/types.h>
 
 // FALSE: forget the selection and run the portable implementations; returns
 // 0xFFFF. TRUE: select for this processor unless already selected; returns

@@ -1,7 +1,7 @@
 // The REG_DWORD switches under HKEY_LOCAL_MACHINE\Software\Direct3D.
 #pragma once
 
-#include "platform/win32/types.h"
+#include <win32/types.h>
 
 // True with the value when it exists as a REG_DWORD of at most 4 bytes; a
 // missing key or value, another type or a longer value count as absent.

@@ -3,7 +3,7 @@
 // be null; a null matrix is left out of World x View x Projection.
 #pragma once
 
-#include "math/types.h"
+#include <d3dx/types.h>
 
 D3DXVECTOR3* D3DXVec3Project(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV, const D3DVIEWPORT9* pViewport,
                              const D3DXMATRIX* pProjection, const D3DXMATRIX* pView, const D3DXMATRIX* pWorld);

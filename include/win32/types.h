@@ -82,22 +82,21 @@ using HRESULT = LONG;
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 
-// Builds an HRESULT from its 32-bit pattern (the failure codes have the top bit set).
-constexpr HRESULT MakeHResult(std::uint32_t bits) { return static_cast<HRESULT>(bits); }
+// Failure codes are written as their 32-bit patterns, top bit set.
 
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
-inline constexpr HRESULT E_NOTIMPL = MakeHResult(0x80004001u);
-inline constexpr HRESULT E_NOINTERFACE = MakeHResult(0x80004002u);
-inline constexpr HRESULT E_POINTER = MakeHResult(0x80004003u);
-inline constexpr HRESULT E_FAIL = MakeHResult(0x80004005u);
-inline constexpr HRESULT E_OUTOFMEMORY = MakeHResult(0x8007000Eu);
-inline constexpr HRESULT E_INVALIDARG = MakeHResult(0x80070057u);
+inline constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
+inline constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
+inline constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
+inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+inline constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
+inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 
-inline constexpr HRESULT D3DERR_DEVICELOST = MakeHResult(0x88760868u);
-inline constexpr HRESULT D3DERR_NOTAVAILABLE = MakeHResult(0x8876086Au);
-inline constexpr HRESULT D3DERR_INVALIDCALL = MakeHResult(0x8876086Cu);
-inline constexpr HRESULT D3DXERR_INVALIDDATA = MakeHResult(0x88760B59u);
+inline constexpr HRESULT D3DERR_DEVICELOST = static_cast<HRESULT>(0x88760868u);
+inline constexpr HRESULT D3DERR_NOTAVAILABLE = static_cast<HRESULT>(0x8876086Au);
+inline constexpr HRESULT D3DERR_INVALIDCALL = static_cast<HRESULT>(0x8876086Cu);
+inline constexpr HRESULT D3DXERR_INVALIDDATA = static_cast<HRESULT>(0x88760B59u);
 
 // System error codes, as returned by the registry functions and GetLastError.
 inline constexpr LONG ERROR_SUCCESS = 0;
@@ -170,8 +169,3 @@ constexpr bool IsEqualGUID(REFGUID a, REFGUID b)
 constexpr bool IsEqualIID(REFIID a, REFIID b) { return IsEqualGUID(a, b); }
 
 constexpr bool operator==(REFGUID a, REFGUID b) { return IsEqualGUID(a, b); }
-
-// [SECTION] Thread error state
-
-DWORD GetLastError();
-void SetLastError(DWORD error);

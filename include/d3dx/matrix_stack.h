@@ -1,8 +1,8 @@
 // A reference-counted stack of matrices of which only the top is worked on.
 #pragma once
 
-#include "math/types.h"
-#include "platform/win32/unknown.h"
+#include <d3dx/types.h>
+#include <win32/unknown.h>
 
 // {E3357330-CC5E-11D2-A434-00A0C90629A8}
 inline constexpr IID IID_ID3DXMatrixStack = {0xE3357330, 0xCC5E, 0x11D2, {0xA4, 0x34, 0x00, 0xA0, 0xC9, 0x06, 0x29, 0xA8}};

@@ -1,4 +1,4 @@
-#include "math/heap.h"
+#include "base/heap.h"
 
 #include <atomic>
 #include <cstdint>

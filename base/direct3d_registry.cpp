@@ -1,4 +1,4 @@
-#include "math/direct3d_registry.h"
+#include "base/direct3d_registry.h"
 
 #include "platform/win32/registry.h"
 

@@ -13,8 +13,8 @@
 // those nothing here calls. Every method returns an HRESULT unless noted.
 #pragma once
 
-#include "platform/d3d9/types.h"
-#include "platform/win32/unknown.h"
+#include <d3d9/types.h>
+#include <win32/unknown.h>
 
 // [SECTION] Formats, pools, usages and resource types
 
@@ -105,10 +105,10 @@ inline constexpr DWORD D3DPRESENTFLAG_LOCKABLE_BACKBUFFER = 0x00000001;
 inline constexpr DWORD D3DPRESENTFLAG_DEVICECLIP = 0x00000004;
 inline constexpr UINT D3DPRESENT_INTERVAL_DEFAULT = 0;
 
-inline constexpr HRESULT D3DERR_WRONGTEXTUREFORMAT = MakeHResult(0x88760818u);
-inline constexpr HRESULT D3DERR_OUTOFVIDEOMEMORY = MakeHResult(0x8876017Cu);
-inline constexpr HRESULT D3DERR_DEVICENOTRESET = MakeHResult(0x88760869u);
-inline constexpr HRESULT D3DERR_WASSTILLDRAWING = MakeHResult(0x8876021Cu);
+inline constexpr HRESULT D3DERR_WRONGTEXTUREFORMAT = static_cast<HRESULT>(0x88760818u);
+inline constexpr HRESULT D3DERR_OUTOFVIDEOMEMORY = static_cast<HRESULT>(0x8876017Cu);
+inline constexpr HRESULT D3DERR_DEVICENOTRESET = static_cast<HRESULT>(0x88760869u);
+inline constexpr HRESULT D3DERR_WASSTILLDRAWING = static_cast<HRESULT>(0x8876021Cu);
 
 // [SECTION] Records
 
@@ -319,8 +319,6 @@ enum D3DRENDERSTATETYPE : DWORD {
     D3DRS_BLENDOP = 171,
 };
 
-inline constexpr DWORD kD3DRenderStateCount = 256;
-
 enum D3DZBUFFERTYPE : DWORD { D3DZB_FALSE = 0, D3DZB_TRUE = 1 };
 enum D3DFILLMODE : DWORD { D3DFILL_POINT = 1, D3DFILL_WIREFRAME = 2, D3DFILL_SOLID = 3 };
 enum D3DSHADEMODE : DWORD { D3DSHADE_FLAT = 1, D3DSHADE_GOURAUD = 2 };
@@ -366,7 +364,6 @@ enum D3DTEXTURESTAGESTATETYPE : DWORD {
     D3DTSS_ALPHAARG2 = 6,
     D3DTSS_TEXCOORDINDEX = 11,
 };
-inline constexpr DWORD kD3DTextureStageStateCount = 33;
 
 enum D3DTEXTUREOP : DWORD {
     D3DTOP_DISABLE = 1,
@@ -399,7 +396,6 @@ enum D3DSAMPLERSTATETYPE : DWORD {
     D3DSAMP_MAXMIPLEVEL = 9,
     D3DSAMP_MAXANISOTROPY = 10,
 };
-inline constexpr DWORD kD3DSamplerStateCount = 14;
 
 enum D3DTEXTUREADDRESS : DWORD {
     D3DTADDRESS_WRAP = 1,
@@ -625,9 +621,3 @@ using LPDIRECT3DVOLUME9 = IDirect3DVolume9*;
 
 // Null unless SDKVersion is D3D_SDK_VERSION.
 IDirect3D9* Direct3DCreate9(UINT SDKVersion);
-
-// The runtime's export "DebugSetMute": 1 silences its debug messages, 0
-// lets them through again. Returns the previous setting. Callers look it up
-// by name in the module "d3d9.dll".
-INT DebugSetMute(BOOL mute);
-using DebugSetMuteFunction = INT (*)(BOOL mute);

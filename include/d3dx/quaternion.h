@@ -3,7 +3,7 @@
 // from matrices, axes and Euler angles.
 #pragma once
 
-#include "math/types.h"
+#include <d3dx/types.h>
 
 // The rotation pQ1 followed by pQ2 (the Hamilton product pQ2 * pQ1).
 D3DXQUATERNION* D3DXQuaternionMultiply(D3DXQUATERNION* pOut, const D3DXQUATERNION* pQ1, const D3DXQUATERNION* pQ2);

@@ -2,7 +2,7 @@
 // low byte and option bits above it.
 #pragma once
 
-#include "platform/win32/types.h"
+#include <win32/types.h>
 
 constexpr DWORD D3DX_FILTER_NONE = 1;
 constexpr DWORD D3DX_FILTER_POINT = 2;

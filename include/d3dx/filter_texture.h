@@ -1,9 +1,9 @@
 // Filling a texture's mip levels from one of its levels.
 #pragma once
 
-#include "pixel/filter_flags.h"
-#include "platform/d3d9/d3d9.h"
-#include "texture/d3dx_defaults.h"
+#include <d3dx/filter.h>
+#include <d3d9.h>
+#include <d3dx/defaults.h>
 
 // Fills every level below SrcLevel (D3DX_DEFAULT: 0) of a plain, cube or
 // volume texture by filtering down from it. pPalette (256 entries or null)

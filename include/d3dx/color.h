@@ -1,7 +1,7 @@
 // Colour adjustments and the Fresnel reflectance term.
 #pragma once
 
-#include "math/types.h"
+#include <d3dx/types.h>
 
 D3DXCOLOR* D3DXColorAdjustSaturation(D3DXCOLOR* pOut, const D3DXCOLOR* pC, float s);
 D3DXCOLOR* D3DXColorAdjustContrast(D3DXCOLOR* pOut, const D3DXCOLOR* pC, float c);

@@ -2,7 +2,7 @@
 // transformation.
 #pragma once
 
-#include "math/types.h"
+#include <d3dx/types.h>
 
 D3DXPLANE* D3DXPlaneNormalize(D3DXPLANE* pOut, const D3DXPLANE* pP);
 // Null, with pOut untouched, when the line is parallel to the plane.

@@ -4,16 +4,12 @@
 // runtime.
 #pragma once
 
-#include "platform/win32/types.h"
+#include <win32/types.h>
 
 using D3DCOLOR = DWORD;
 
-constexpr DWORD MakeFourCC(char a, char b, char c, char d)
-{
-    return static_cast<DWORD>(static_cast<BYTE>(a)) | static_cast<DWORD>(static_cast<BYTE>(b)) << 8 |
-           static_cast<DWORD>(static_cast<BYTE>(c)) << 16 | static_cast<DWORD>(static_cast<BYTE>(d)) << 24;
-}
-
+// Four-character codes are stored as their characters in memory order:
+// the first one in the lowest byte.
 enum D3DFORMAT : DWORD {
     D3DFMT_UNKNOWN = 0,
     D3DFMT_R8G8B8 = 20,
@@ -44,15 +40,15 @@ enum D3DFORMAT : DWORD {
     D3DFMT_Q8W8V8U8 = 63,
     D3DFMT_V16U16 = 64,
     D3DFMT_A2W10V10U10 = 67,
-    D3DFMT_UYVY = MakeFourCC('U', 'Y', 'V', 'Y'),
-    D3DFMT_R8G8_B8G8 = MakeFourCC('R', 'G', 'B', 'G'),
-    D3DFMT_YUY2 = MakeFourCC('Y', 'U', 'Y', '2'),
-    D3DFMT_G8R8_G8B8 = MakeFourCC('G', 'R', 'G', 'B'),
-    D3DFMT_DXT1 = MakeFourCC('D', 'X', 'T', '1'),
-    D3DFMT_DXT2 = MakeFourCC('D', 'X', 'T', '2'),
-    D3DFMT_DXT3 = MakeFourCC('D', 'X', 'T', '3'),
-    D3DFMT_DXT4 = MakeFourCC('D', 'X', 'T', '4'),
-    D3DFMT_DXT5 = MakeFourCC('D', 'X', 'T', '5'),
+    D3DFMT_UYVY = 0x59565955,  // 'UYVY'
+    D3DFMT_R8G8_B8G8 = 0x47424752,  // 'RGBG'
+    D3DFMT_YUY2 = 0x32595559,  // 'YUY2'
+    D3DFMT_G8R8_G8B8 = 0x42475247,  // 'GRGB'
+    D3DFMT_DXT1 = 0x31545844,  // 'DXT1'
+    D3DFMT_DXT2 = 0x32545844,  // 'DXT2'
+    D3DFMT_DXT3 = 0x33545844,  // 'DXT3'
+    D3DFMT_DXT4 = 0x34545844,  // 'DXT4'
+    D3DFMT_DXT5 = 0x35545844,  // 'DXT5'
     D3DFMT_D16_LOCKABLE = 70,
     D3DFMT_D32 = 71,
     D3DFMT_D15S1 = 73,
@@ -67,7 +63,7 @@ enum D3DFORMAT : DWORD {
     D3DFMT_INDEX16 = 101,
     D3DFMT_INDEX32 = 102,
     D3DFMT_Q16W16V16U16 = 110,
-    D3DFMT_MULTI2_ARGB8 = MakeFourCC('M', 'E', 'T', '1'),
+    D3DFMT_MULTI2_ARGB8 = 0x3154454D,  // 'MET1'
     D3DFMT_R16F = 111,
     D3DFMT_G16R16F = 112,
     D3DFMT_A16B16G16R16F = 113,
