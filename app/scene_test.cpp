@@ -57,7 +57,7 @@ protected:
             rgb[i + 1] = g;
             rgb[i + 2] = b;
         }
-        writePicture(quillon_testing::writeJpeg(64, 64, 3, rgb.data()));
+        writePicture(quillon::writeJpeg(64, 64, 3, rgb.data()));
     }
 
     static CapturedFrame lastFrame(const QuillonScene& scene)
@@ -105,7 +105,7 @@ protected:
         return out;
     }
 
-    quillon_testing::TempDir dir_;
+    quillon::TempDir dir_;
 
 private:
     std::filesystem::path saved_directory_;

@@ -2,6 +2,8 @@
 
 #include "platform/win32/registry.h"
 
+namespace quillon {
+
 bool ReadDirect3DRegistryDword(const char* name, DWORD* value)
 {
     HKEY key = nullptr;
@@ -17,3 +19,5 @@ bool ReadDirect3DRegistryDword(const char* name, DWORD* value)
     *value = data;
     return true;
 }
+
+} // namespace quillon

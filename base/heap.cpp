@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace quillon {
+
 namespace {
 
 // -1: no failure injected; otherwise the allocations still allowed.
@@ -66,3 +68,5 @@ ScopedHeapFailure::ScopedHeapFailure(int successes)
 ScopedHeapFailure::~ScopedHeapFailure() { g_allowed = -1; }
 
 int ScopedHeapFailure::failures() const { return g_refused.load(); }
+
+} // namespace quillon

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace quillon {
+
 // Null when the heap (or a test) refuses.
 void* HeapAllocate(std::size_t bytes);
 void HeapFree(void* block);
@@ -53,3 +55,5 @@ public:
 private:
     T* data_;
 };
+
+} // namespace quillon

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace quillon;
+
 namespace {
 
 TEST(AlignedAlloc16, BlocksAreAlignedUsableAndFreed)

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+using namespace quillon;
+
 namespace {
 
 constexpr UINT kSide = 2048;

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+using namespace quillon;
+
 namespace {
 
 struct Picture {
@@ -54,7 +56,7 @@ std::vector<std::uint8_t> photoJpeg(const Picture& p)
             px[2] = level(u * (1.0 - v));
         }
     }
-    return quillon_testing::writeJpeg(p.width, p.height, 3, rgb.data(), 90);
+    return quillon::writeJpeg(p.width, p.height, 3, rgb.data(), 90);
 }
 
 UINT nextPowerOfTwo(UINT v)
@@ -85,7 +87,7 @@ void libjpeg(benchmark::State& state, Picture p)
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(p.width) * p.height * 3);
     for (auto _ : state) {
         int width = 0, height = 0;
-        quillon_testing::readJpeg(file, rgb, &width, &height);
+        quillon::readJpeg(file, rgb, &width, &height);
         benchmark::DoNotOptimize(rgb.data());
     }
 }

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+using namespace quillon;
+
 namespace {
 
 IDirect3DDevice9* device()

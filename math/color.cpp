@@ -5,6 +5,8 @@
 #include "math/tolerance.h"
 #include <cmath>
 
+using namespace quillon;
+
 namespace {
 
 // 1/255 rounded to single precision; 255 of it make exactly 1.

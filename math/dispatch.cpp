@@ -6,6 +6,8 @@
 
 #include <mutex>
 
+namespace quillon {
+
 namespace {
 
 // [SECTION] First-call stubs
@@ -213,6 +215,10 @@ void resetMathDispatchForTesting()
         storeSlot(static_cast<MathSlot>(slot), mathFirstCallStub(static_cast<MathSlot>(slot)));
     g_state.store(kMathNoSelection, std::memory_order_release);
 }
+
+} // namespace quillon
+
+using namespace quillon;
 
 INT D3DXCpuOptimizations(BOOL Enable)
 {

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <span>
 
+namespace quillon {
+
 // The dispatched functions in slot order. Slots 69 and 70 serve mesh
 // processing (skinning and N-patch tessellation), which nothing here calls.
 #define QUILLON_MATH_SLOTS(X) \
@@ -168,3 +170,5 @@ int mathSelectionsForTesting();
 // Puts every stub back and forgets the selection, so that a test can make a
 // first call again under another processor or registry.
 void resetMathDispatchForTesting();
+
+} // namespace quillon

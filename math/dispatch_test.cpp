@@ -16,9 +16,11 @@
 #include <thread>
 #include <vector>
 
+using namespace quillon;
+
 namespace {
 
-using quillon_testing::ScopedRegistry;
+using quillon::ScopedRegistry;
 using win32::makeProcessorModel;
 using win32::ProcessorFlags;
 using win32::ProcessorModel;

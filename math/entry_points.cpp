@@ -8,6 +8,8 @@
 #include <d3dx/quaternion.h>
 #include <d3dx/vector.h>
 
+using namespace quillon;
+
 namespace {
 
 constexpr auto kSlotOrder = std::memory_order_acquire;

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+using namespace quillon;
+
 namespace {
 
 std::uint32_t bitsOf(float f)
@@ -65,7 +67,7 @@ D3DXFLOAT16::D3DXFLOAT16(float f) : value(floatToHalf(f)) {}
 
 D3DXFLOAT16::operator float() const { return halfToFloat(value); }
 
-namespace math_portable {
+namespace quillon::math_portable {
 
 D3DXFLOAT16* Float32To16Array(D3DXFLOAT16* pOut, const FLOAT* pIn, UINT n)
 {
@@ -81,4 +83,4 @@ FLOAT* Float16To32Array(FLOAT* pOut, const D3DXFLOAT16* pIn, UINT n)
     return pOut;
 }
 
-} // namespace math_portable
+} // namespace quillon::math_portable

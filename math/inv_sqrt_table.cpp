@@ -3,6 +3,9 @@
 //   <dir>/math/gen_inv_sqrt_table > math/inv_sqrt_table.cpp
 #include "math/inv_sqrt_table.h"
 
+// clang-format off
+namespace quillon {
+
 // {slope, intercept}; index = (lowest exponent bit, top 8 mantissa bits).
 const InvSqrtEntry InvSqrtTable[512] = {
     {-0x1.68fcp+0f, 0x1.0f43f4p+1f}, // 0
@@ -518,3 +521,5 @@ const InvSqrtEntry InvSqrtTable[512] = {
     {-0x1.6ba8p-3f, 0x1.0feedp+0f}, // 510
     {-0x1.6a9p-3f, 0x1.0fa8f4p+0f}, // 511
 };
+
+} // namespace quillon

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace quillon {
+
 struct InvSqrtEntry {
     float slope;
     float intercept;
@@ -30,3 +32,5 @@ inline float TableInvSqrt(float l)
     const InvSqrtEntry& entry = InvSqrtTable[(b >> 15) & 0x1FFu];
     return (m * entry.slope + entry.intercept) * scale;
 }
+
+} // namespace quillon

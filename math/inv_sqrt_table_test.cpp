@@ -6,6 +6,8 @@
 #include <bit>
 #include <cmath>
 
+using namespace quillon;
+
 namespace {
 
 TEST(InvSqrtTable, KnownEntries)

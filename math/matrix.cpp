@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+using namespace quillon;
+
 namespace {
 
 D3DXMATRIX product(const D3DXMATRIX& a, const D3DXMATRIX& b)
@@ -61,7 +63,7 @@ void rotateAndTranslate(D3DXMATRIX* pOut, const D3DXVECTOR3* pRotationCenter, co
 
 } // namespace
 
-namespace math_portable {
+namespace quillon::math_portable {
 
 // [SECTION] Products
 
@@ -330,7 +332,7 @@ D3DXMATRIX* MatrixReflect(D3DXMATRIX* pOut, const D3DXPLANE* pPlane)
     return pOut;
 }
 
-} // namespace math_portable
+} // namespace quillon::math_portable
 
 // [SECTION] D3DXMATRIX members
 

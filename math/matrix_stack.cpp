@@ -7,6 +7,8 @@
 #include <limits>
 #include <new>
 
+using namespace quillon;
+
 namespace {
 
 constexpr int kInitialCapacity = 16;

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+using namespace quillon;
+
 namespace {
 
 D3DXMATRIX identity()

@@ -8,6 +8,9 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <mmintrin.h>
+
+namespace quillon {
+
 #endif
 
 namespace {
@@ -49,3 +52,5 @@ int IsMmxAvailable()
 }
 
 void resetMmxForTesting() { g_mmx.store(kUnknown); }
+
+} // namespace quillon

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+using namespace quillon;
+
 namespace {
 
-using quillon_testing::ScopedRegistry;
+using quillon::ScopedRegistry;
 using win32::makeProcessorModel;
 using win32::ScopedProcessorModel;
 

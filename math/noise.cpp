@@ -12,6 +12,8 @@
 #include <array>
 #include <cmath>
 
+namespace quillon {
+
 namespace {
 
 using noise_tables::Gradient;
@@ -116,3 +118,5 @@ float GradientNoise3D(const D3DXVECTOR3* p)
     float far_z = lerp(v, lerp(u, n001, n101), lerp(u, n011, n111));
     return lerp(w, near_z, far_z) * 1.5f;
 }
+
+} // namespace quillon

@@ -3,4 +3,8 @@
 
 #include <d3dx/types.h>
 
+namespace quillon {
+
 float GradientNoise3D(const D3DXVECTOR3* p);
+
+} // namespace quillon

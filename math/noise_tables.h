@@ -7,7 +7,8 @@
 // sphere, shuffled; the generator says how. Included by noise.cpp only.
 #pragma once
 
-namespace noise_tables {
+// clang-format off
+namespace quillon::noise_tables {
 
 constexpr int kLatticeSize = 256;
 
@@ -293,4 +294,4 @@ inline constexpr Gradient kGradient[kLatticeSize] = {
     {0.12398287f, 0.39527693f, 0.91015625f}, // 255
 };
 
-} // namespace noise_tables
+} // namespace quillon::noise_tables

@@ -8,6 +8,8 @@
 #include <limits>
 #include <random>
 
+using namespace quillon;
+
 namespace {
 
 float noise(float x, float y, float z)

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstring>
 
+using namespace quillon;
+
 namespace {
 
 D3DXPLANE transformPlane(const D3DXPLANE& p, const D3DXMATRIX* pM)
@@ -25,7 +27,7 @@ D3DXPLANE transformPlane(const D3DXPLANE& p, const D3DXMATRIX* pM)
 
 } // namespace
 
-namespace math_portable {
+namespace quillon::math_portable {
 
 // Scales the whole plane so that its normal is unit length; the distance term
 // scales with it, so the plane keeps its points.
@@ -114,4 +116,4 @@ D3DXPLANE* PlaneTransformArray(D3DXPLANE* pOut, UINT OutStride, const D3DXPLANE*
     return pOut;
 }
 
-} // namespace math_portable
+} // namespace quillon::math_portable

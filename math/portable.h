@@ -7,6 +7,8 @@
 
 #include <d3dx/types.h>
 
+namespace quillon {
+
 namespace math_portable {
 
 // slot 0
@@ -149,3 +151,5 @@ D3DXVECTOR3* Vec3UnprojectArray(D3DXVECTOR3* pOut, UINT OutStride, const D3DXVEC
 D3DXPLANE* PlaneTransformArray(D3DXPLANE* pOut, UINT OutStride, const D3DXPLANE* pP, UINT PStride, const D3DXMATRIX* pM, UINT n);
 
 } // namespace math_portable
+
+} // namespace quillon

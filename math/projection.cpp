@@ -4,6 +4,8 @@
 #include "math/portable.h"
 #include <d3dx/vector.h>
 
+using namespace quillon;
+
 namespace {
 
 // World x View x Projection, leaving out the null ones; identity when all are null.
@@ -46,7 +48,7 @@ float toFloat(DWORD value) { return static_cast<float>(value); }
 
 } // namespace
 
-namespace math_portable {
+namespace quillon::math_portable {
 
 D3DXVECTOR3* Vec3Project(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV, const D3DVIEWPORT9* pViewport,
                          const D3DXMATRIX* pProjection, const D3DXMATRIX* pView, const D3DXMATRIX* pWorld)
@@ -116,4 +118,4 @@ D3DXVECTOR3* Vec3UnprojectArray(D3DXVECTOR3* pOut, UINT OutStride, const D3DXVEC
     return D3DXVec3TransformCoordArray(pOut, OutStride, pV, VStride, &transform, n);
 }
 
-} // namespace math_portable
+} // namespace quillon::math_portable

@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+using namespace quillon;
+
 namespace {
 
 // 2^-63: the smallest squared length Inverse still inverts; anything shorter
@@ -66,7 +68,7 @@ D3DXQUATERNION D3DXQUATERNION::operator*(const D3DXQUATERNION& q) const
     return result;
 }
 
-namespace math_portable {
+namespace quillon::math_portable {
 
 // [SECTION] Algebra
 
@@ -301,4 +303,4 @@ D3DXQUATERNION* QuaternionRotationYawPitchRoll(D3DXQUATERNION* pOut, float Yaw, 
     return pOut;
 }
 
-} // namespace math_portable
+} // namespace quillon::math_portable

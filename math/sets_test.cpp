@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+using namespace quillon;
+
 namespace {
 
 // Slots whose set implementations keep the portable order of operations and

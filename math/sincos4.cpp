@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace quillon {
+
 namespace {
 
 // Reduction by a multiple of pi/2 split into four parts, each exact when
@@ -50,3 +52,5 @@ void SinCos4(const float* in, float* sines, float* cosines)
     for (int lane = 0; lane < 4; ++lane)
         sinCosLane(in[lane], &sines[lane], &cosines[lane]);
 }
+
+} // namespace quillon

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+using namespace quillon;
+
 namespace {
 
 TEST(SinCos4, QuadrantPointsAndSigns)

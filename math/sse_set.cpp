@@ -34,6 +34,8 @@
 #include <emmintrin.h>
 #include <xmmintrin.h>
 
+namespace quillon {
+
 namespace {
 
 // [SECTION] Loads and stores
@@ -842,3 +844,5 @@ MathSet SseArrayAddOnSet()
     static const MathSlotEntry entries[] = {QUILLON_SSE_ARRAY_ENTRIES};
     return entries;
 }
+
+} // namespace quillon

@@ -1,6 +1,8 @@
 // The tolerances every math function shares.
 #pragma once
 
+namespace quillon {
+
 // 2^-23: the widest difference ApproxEqual still calls equal.
 inline constexpr float kMathEpsilon = 1.1920929e-7f;
 // 2^-126: squared lengths not above this normalise to zero.
@@ -12,3 +14,5 @@ inline bool ApproxEqual(float a, float b)
     float d = a - b;
     return d >= -kMathEpsilon && d <= kMathEpsilon;
 }
+
+} // namespace quillon

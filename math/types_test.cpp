@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <limits>
 
+using namespace quillon;
+
 namespace {
 
 TEST(MathTypes, LayoutsAreFixed)

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstring>
 
+using namespace quillon;
+
 namespace {
 
 // [SECTION] Normalisation
@@ -153,7 +155,7 @@ float baryCentric(float v1, float v2, float v3, float f, float g)
 
 } // namespace
 
-namespace math_portable {
+namespace quillon::math_portable {
 
 // [SECTION] Normalisation
 
@@ -388,4 +390,4 @@ D3DXVECTOR4* Vec4Cross(D3DXVECTOR4* pOut, const D3DXVECTOR4* pV1, const D3DXVECT
     return pOut;
 }
 
-} // namespace math_portable
+} // namespace quillon::math_portable

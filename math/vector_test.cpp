@@ -9,6 +9,8 @@
 #include <cmath>
 #include <vector>
 
+using namespace quillon;
+
 namespace {
 
 // Single-precision results against double-precision expectations: a few

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace quillon {
+
 namespace {
 
 // Any squared length this close to 1 counts as unit length (the bits of the
@@ -130,3 +132,5 @@ MathSet X87Set()
     };
     return entries;
 }
+
+} // namespace quillon

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace quillon {
+
 HRESULT Blitter::Blt(ImageRegion& destination, ImageRegion& source, DWORD filter_word)
 {
     filter = filter_word;
@@ -240,3 +242,5 @@ Blitter::PathResult Blitter::FilterPoint()
     }
     return S_OK;
 }
+
+} // namespace quillon

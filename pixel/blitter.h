@@ -8,6 +8,8 @@
 #include "pixel/image_region.h"
 #include "pixel/pixel_codec.h"
 
+namespace quillon {
+
 class Blitter {
 public:
     // Overwrites the source's srgb and the destination's srgb and dither from
@@ -56,3 +58,5 @@ private:
     PixelCodec* destinationCodec = nullptr;
     DWORD filter = 0;
 };
+
+} // namespace quillon

@@ -14,6 +14,8 @@
 #include <random>
 #include <vector>
 
+using namespace quillon;
+
 namespace {
 
 // [SECTION] Helpers

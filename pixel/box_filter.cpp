@@ -7,6 +7,8 @@
 
 #include <emmintrin.h>
 
+namespace quillon {
+
 namespace {
 
 // Destination size d fits source size s for 2:1 (or 1 to 1 at size 1).
@@ -108,3 +110,5 @@ Blitter::PathResult Blitter::FilterBox3D()
     }
     return S_OK;
 }
+
+} // namespace quillon

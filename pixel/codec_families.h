@@ -14,6 +14,8 @@
 #include <emmintrin.h>
 #include <immintrin.h>
 
+namespace quillon {
+
 // Each makes a codec when the format belongs to its family and answers
 // true, leaving codec null when the heap refuses; false for a format of
 // another family.
@@ -580,3 +582,5 @@ bool newLayoutCodec(const ImageRegion& region, PixelCodecPtr& codec)
 }
 
 } // namespace codec_detail
+
+} // namespace quillon

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace quillon {
+
 namespace {
 
 // kChannels of Storage (float or D3DXFLOAT16) per pixel, r first. A row is one
@@ -176,3 +178,5 @@ bool NewFloatCodec(const ImageRegion& region, PixelCodecPtr& codec)
     default: return false;
     }
 }
+
+} // namespace quillon

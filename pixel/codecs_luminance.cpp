@@ -2,6 +2,8 @@
 // without alpha. D16_LOCKABLE is read and written as 16-bit luminance.
 #include "pixel/codec_families.h"
 
+namespace quillon {
+
 using namespace codec_detail;
 
 namespace {
@@ -85,3 +87,5 @@ bool NewLuminanceCodec(const ImageRegion& region, PixelCodecPtr& codec)
         return newLayoutCodec<AL16>(region, codec);
     return false;
 }
+
+} // namespace quillon

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+namespace quillon {
+
 using namespace codec_detail;
 
 namespace {
@@ -73,3 +75,5 @@ bool NewPaletteCodec(const ImageRegion& region, PixelCodecPtr& codec)
     default: return false;
     }
 }
+
+} // namespace quillon

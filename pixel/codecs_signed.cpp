@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace quillon {
+
 using namespace codec_detail;
 
 namespace {
@@ -70,3 +72,5 @@ bool NewSignedCodec(const ImageRegion& region, PixelCodecPtr& codec)
     default: return false;
     }
 }
+
+} // namespace quillon

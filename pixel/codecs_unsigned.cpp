@@ -5,6 +5,8 @@
 #include <array>
 #include <immintrin.h>
 
+namespace quillon {
+
 using namespace codec_detail;
 
 namespace {
@@ -198,3 +200,5 @@ bool NewUnsignedCodec(const ImageRegion& region, PixelCodecPtr& codec)
         return newLayoutCodec<R16>(region, codec);
     return false;
 }
+
+} // namespace quillon

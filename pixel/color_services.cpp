@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace quillon {
+
 namespace {
 
 // Linear interpolation in a 256-entry table at position t = x' * 254. The
@@ -47,3 +49,5 @@ void ApplyColorKey(D3DXCOLOR* row, UINT width, const D3DXCOLOR& key)
             c = D3DXCOLOR(0.0f, 0.0f, 0.0f, 0.0f);
     }
 }
+
+} // namespace quillon

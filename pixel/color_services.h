@@ -5,6 +5,8 @@
 
 #include <d3dx/types.h>
 
+namespace quillon {
+
 // 4 rows of 8 offsets; columns 4-7 repeat 0-3 so that a slice can shift the
 // pattern by up to three columns without wrapping the index.
 using DitherTable = float[4][8];
@@ -30,3 +32,5 @@ float DecodeGamma(float x);
 // Turns every entry equal to key in all four channels into (0, 0, 0, 0).
 // The comparison is exact, so a NaN never matches.
 void ApplyColorKey(D3DXCOLOR* row, UINT width, const D3DXCOLOR& key);
+
+} // namespace quillon

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace quillon;
+
 namespace {
 
 TEST(DitherOffset, OrderedPatternShiftsOneColumnPerSlice)

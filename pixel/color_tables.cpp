@@ -3,6 +3,9 @@
 //   <dir>/pixel/gen_color_tables > pixel/color_tables.cpp
 #include "pixel/color_services.h"
 
+// clang-format off
+namespace quillon {
+
 const float RoundingTable[4][8] = {
     {0.50000f, 0.50000f, 0.50000f, 0.50000f, 0.50000f, 0.50000f, 0.50000f, 0.50000f},
     {0.50000f, 0.50000f, 0.50000f, 0.50000f, 0.50000f, 0.50000f, 0.50000f, 0.50000f},
@@ -536,3 +539,5 @@ const float GammaEncodeTable[256] = {
     0x1p+0f, // 254
     0x1p+0f, // 255
 };
+
+} // namespace quillon

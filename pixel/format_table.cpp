@@ -1,5 +1,7 @@
 #include "pixel/format_table.h"
 
+namespace quillon {
+
 namespace {
 
 constexpr FormatKind kRgb = FormatKind::Rgb;
@@ -97,3 +99,5 @@ bool IsPairFormat(D3DFORMAT format)
     return format == D3DFMT_YUY2 || format == D3DFMT_UYVY || format == D3DFMT_R8G8_B8G8 ||
            format == D3DFMT_G8R8_G8B8;
 }
+
+} // namespace quillon

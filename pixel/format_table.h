@@ -6,6 +6,8 @@
 
 #include <span>
 
+namespace quillon {
+
 enum class FormatKind : std::uint32_t {
     Rgb = 0,          // unsigned and float colour, packed pairs, block-compressed
     Palettized = 1,
@@ -50,3 +52,5 @@ std::span<const PixelFormatInfo> PixelFormatTable();
 bool IsBlockCompressed(D3DFORMAT format);
 // YUY2, UYVY, R8G8_B8G8 and G8R8_G8B8: pixel pairs sharing chroma.
 bool IsPairFormat(D3DFORMAT format);
+
+} // namespace quillon

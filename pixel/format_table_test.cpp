@@ -4,6 +4,8 @@
 
 #include <set>
 
+using namespace quillon;
+
 namespace {
 
 bool sameRow(const PixelFormatInfo& a, const PixelFormatInfo& b)

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <emmintrin.h>
 
+namespace quillon {
+
 namespace {
 
 // One field of a packed word: position and width.
@@ -132,3 +134,5 @@ HalveBoxRoutine HalveBox(D3DFORMAT format)
     default: return PortableHalveBox(format);
     }
 }
+
+} // namespace quillon

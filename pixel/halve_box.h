@@ -5,6 +5,8 @@
 
 #include <d3d9/types.h>
 
+namespace quillon {
+
 // Writes width x height destination pixels from the 2 * width x 2 * height
 // source pixels; pitches are bytes between rows.
 using HalveBoxRoutine = void (*)(const BYTE* source, UINT source_pitch, BYTE* destination,
@@ -18,3 +20,5 @@ HalveBoxRoutine HalveBox(D3DFORMAT format);
 
 // The portable routine, whatever the processor (for comparisons).
 HalveBoxRoutine PortableHalveBox(D3DFORMAT format);
+
+} // namespace quillon

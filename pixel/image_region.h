@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace quillon {
+
 // Boxes (D3DBOX) are left, top, right, bottom, front, back with the far
 // edges exclusive; a surface is a volume of depth 1 (front 0, back 1).
 struct ImageRegion {
@@ -63,3 +65,5 @@ inline bool BoxWithin(const D3DBOX& box, UINT width, UINT height, UINT depth)
     return box.Left <= box.Right && box.Top <= box.Bottom && box.Front <= box.Back && box.Right <= width &&
            box.Bottom <= height && box.Back <= depth;
 }
+
+} // namespace quillon

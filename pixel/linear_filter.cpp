@@ -8,6 +8,8 @@
 #include <emmintrin.h>
 #include <utility>
 
+namespace quillon {
+
 LinearTaps BuildLinearTaps(UINT source_size, UINT destination_size, bool wrap)
 {
     LinearTaps taps(
@@ -162,3 +164,5 @@ Blitter::PathResult Blitter::FilterLinear3D()
     }
     return S_OK;
 }
+
+} // namespace quillon

@@ -8,6 +8,8 @@
 #include <cassert>
 #include <utility>
 
+namespace quillon {
+
 namespace {
 
 constexpr float kInv255 = 1.0f / 255.0f;  // the float nearest 1/255
@@ -330,3 +332,5 @@ HRESULT CreatePixelCodec(const ImageRegion& region, PixelCodecPtr& codec)
     codec = std::move(made);
     return S_OK;
 }
+
+} // namespace quillon

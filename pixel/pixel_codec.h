@@ -12,6 +12,8 @@
 #include <memory>
 #include <new>
 
+namespace quillon {
+
 // The range of a codec's channel values.
 enum class ValueClass : std::uint32_t {
     None = 0,       // no conversion pending
@@ -105,3 +107,5 @@ HRESULT CreatePixelCodec(const ImageRegion& region, PixelCodecPtr& codec);
 D3DXCOLOR* EncodeGammaRow(PixelCodec& codec, const D3DXCOLOR* row);
 // Gamma-decodes codec.width entries of row in place.
 void DecodeGammaRow(const PixelCodec& codec, D3DXCOLOR* row);
+
+} // namespace quillon

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+using namespace quillon;
+
 namespace {
 
 // [SECTION] Images

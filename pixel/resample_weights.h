@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace quillon {
+
 // The two source samples that one destination sample blends.
 struct LinearTap {
     UINT index0;
@@ -51,3 +53,5 @@ using TriangleWeightsPtr = std::unique_ptr<TriangleWeights, HeapDeleter>;
 
 // Null when either size is 0 or the heap refuses.
 TriangleWeightsPtr BuildTriangleWeights(UINT source_size, UINT destination_size, bool wrap);
+
+} // namespace quillon

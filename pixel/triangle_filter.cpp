@@ -14,6 +14,8 @@
 #include <emmintrin.h>
 #include <new>
 
+namespace quillon {
+
 // [SECTION] Weights
 
 namespace {
@@ -561,3 +563,5 @@ Blitter::PathResult Blitter::FilterTriangle3D()
     }
     return S_OK;
 }
+
+} // namespace quillon

@@ -5,6 +5,8 @@
 #include <d3d9.h>
 #include "platform/win32/com_ref.h"
 
+namespace quillon {
+
 // Empty when the runtime refuses.
 inline ComRef<IDirect3DDevice9> makeHeadlessDevice(UINT width = 8, UINT height = 8)
 {
@@ -22,3 +24,5 @@ inline ComRef<IDirect3DDevice9> makeHeadlessDevice(UINT width = 8, UINT height =
     d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, device.put());
     return device;
 }
+
+} // namespace quillon

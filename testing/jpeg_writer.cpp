@@ -5,7 +5,7 @@
 
 #include <jpeglib.h>
 
-namespace quillon_testing {
+namespace quillon {
 
 std::vector<std::uint8_t> writeJpeg(int width, int height, int components, const std::uint8_t* samples, int quality,
                                     const JpegCoding& coding)
@@ -64,4 +64,4 @@ void readJpeg(const std::vector<std::uint8_t>& file, std::vector<std::uint8_t>& 
     jpeg_destroy_decompress(&info);
 }
 
-} // namespace quillon_testing
+} // namespace quillon

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace quillon_testing {
+namespace quillon {
 
 // How a file is coded beyond its quality: the luma sampling factors (2, 2 is
 // the library's 4:2:0 default), progressive scans, restart markers every so
@@ -27,4 +27,4 @@ std::vector<std::uint8_t> writeJpeg(int width, int height, int components, const
 // Sets the size.
 void readJpeg(const std::vector<std::uint8_t>& file, std::vector<std::uint8_t>& out, int* width, int* height);
 
-} // namespace quillon_testing
+} // namespace quillon

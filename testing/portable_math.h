@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon_testing {
+namespace quillon {
 
 class PortableMath : public testing::Environment {
 public:
@@ -18,4 +18,4 @@ public:
 // Registered once per test program, however many of its files include this.
 inline const testing::Environment* const g_portableMath = testing::AddGlobalTestEnvironment(new PortableMath);
 
-} // namespace quillon_testing
+} // namespace quillon

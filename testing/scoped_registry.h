@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace quillon_testing {
+namespace quillon {
 
 class ScopedRegistry {
 public:
@@ -58,4 +58,4 @@ private:
     std::optional<std::string> previous_;
 };
 
-} // namespace quillon_testing
+} // namespace quillon

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace quillon_testing {
+namespace quillon {
 
 class TempDir {
 public:
@@ -33,4 +33,4 @@ private:
     std::filesystem::path path_;
 };
 
-} // namespace quillon_testing
+} // namespace quillon

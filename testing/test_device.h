@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+namespace quillon {
+
 inline ComRef<IDirect3DDevice9> makeTestDevice(UINT width = 8, UINT height = 8)
 {
     ComRef<IDirect3DDevice9> device = makeHeadlessDevice(width, height);
@@ -34,3 +36,5 @@ inline std::vector<std::uint32_t> readSurfacePixels(IDirect3DSurface9* surface)
     surface->UnlockRect();
     return pixels;
 }
+
+} // namespace quillon

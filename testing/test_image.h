@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace quillon {
+
 struct TestImage {
     std::vector<BYTE> bytes;
     ImageRegion region;
@@ -29,3 +31,5 @@ inline TestImage makeImage(D3DFORMAT format, UINT bytes_per_pixel, UINT width, U
     image.region.region = image.region.extent;
     return image;
 }
+
+} // namespace quillon

@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+namespace quillon {
+
 namespace {
 
 constexpr DWORD kQueryUsages = 0x001F8000;  // D3DUSAGE_QUERY_*: asked of the device, never given to it
@@ -307,6 +309,10 @@ HRESULT CreateTextureFromImageMemory(const TextureRequest& request, D3DXIMAGE_IN
     *texture = created.detach();
     return S_OK;
 }
+
+} // namespace quillon
+
+using namespace quillon;
 
 // [SECTION] Entry points
 

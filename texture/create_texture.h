@@ -4,6 +4,8 @@
 
 #include <d3dx/create_texture.h>
 
+namespace quillon {
+
 // The resource type that means: whatever the file holds.
 inline constexpr auto kFileResourceType = static_cast<D3DRESOURCETYPE>(0xFFFFFFFF);
 
@@ -34,3 +36,5 @@ struct TextureRequest {
 //   texture the new texture, only on success.
 HRESULT CreateTextureFromImageMemory(const TextureRequest& request, D3DXIMAGE_INFO* info, PALETTEENTRY* palette,
                                      IDirect3DBaseTexture9** texture);
+
+} // namespace quillon

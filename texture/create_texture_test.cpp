@@ -16,9 +16,11 @@
 #include <string>
 #include <vector>
 
+using namespace quillon;
+
 namespace {
 
-using quillon_testing::writeJpeg;
+using quillon::writeJpeg;
 
 // Devices made while it lives follow another profile.
 class ScopedProfile {

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <mutex>
 
+namespace quillon {
+
 namespace {
 
 constexpr const char* kRuntimes[] = {"d3d9.dll", "d3d9d.dll"};
@@ -53,3 +55,5 @@ void resetDebugMuteForTesting()
     g_exports[0] = g_exports[1] = nullptr;
     g_do_not_mute = -1;
 }
+
+} // namespace quillon

@@ -2,6 +2,8 @@
 // is expected and handled (format probes, lock attempts, read-backs).
 #pragma once
 
+namespace quillon {
+
 // 1 before such a call, 0 after it. Does nothing without a runtime that
 // exports "DebugSetMute", or when the registry value "D3DXDoNotMute" under
 // HKEY_LOCAL_MACHINE\Software\Direct3D is a nonzero REG_DWORD.
@@ -18,3 +20,5 @@ public:
 
 // Forgets the looked-up exports and the registry setting, for tests.
 void resetDebugMuteForTesting();
+
+} // namespace quillon

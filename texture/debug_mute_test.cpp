@@ -8,6 +8,8 @@
 
 #include <vector>
 
+using namespace quillon;
+
 namespace {
 
 std::vector<BOOL> g_calls;
@@ -31,7 +33,7 @@ protected:
         win32::withdrawModule("d3d9d.dll");
         resetDebugMuteForTesting();
     }
-    quillon_testing::ScopedRegistry registry;
+    quillon::ScopedRegistry registry;
 };
 
 TEST_F(DebugMute, MutesAndRestoresTheLoadedRuntimes)
@@ -43,7 +45,7 @@ TEST_F(DebugMute, MutesAndRestoresTheLoadedRuntimes)
 
 TEST_F(DebugMute, DoNotMuteInTheRegistryWins)
 {
-    quillon_testing::ScopedRegistry::setDword("Software\\Direct3D", "D3DXDoNotMute", 1);
+    quillon::ScopedRegistry::setDword("Software\\Direct3D", "D3DXDoNotMute", 1);
     SetDebugMute(1);
     SetDebugMute(0);
     EXPECT_TRUE(g_calls.empty());

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace quillon {
+
 namespace {
 
 using Reader = HRESULT (*)(DecodedImage&, const void*, UINT, bool);
@@ -76,8 +78,10 @@ D3DFORMAT ReportedFormat(D3DFORMAT format)
     return format;
 }
 
+} // namespace quillon
+
 HRESULT D3DXGetImageInfoFromFileInMemory(LPCVOID pSrcData, UINT SrcDataSize, D3DXIMAGE_INFO* pSrcInfo)
 {
-    DecodedImage image;
+    quillon::DecodedImage image;
     return image.Load(pSrcData, SrcDataSize, pSrcInfo, false);
 }

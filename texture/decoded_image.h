@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace quillon {
+
 struct DecodedImage {
     // Tries the readers in their fixed order until one accepts the bytes and
     // fills this (empty) record. info may be null; with info null and
@@ -51,3 +53,5 @@ D3DFORMAT ReportedFormat(D3DFORMAT format);
 // JPEG images of more than kMaxJpegPixels pixels (8192 x 8192) are refused.
 inline constexpr std::uint64_t kMaxJpegPixels = 8192ull * 8192ull;
 HRESULT ReadJpeg(DecodedImage& image, const void* data, UINT size, bool decode_pixels);
+
+} // namespace quillon

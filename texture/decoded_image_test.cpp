@@ -7,12 +7,14 @@
 
 #include <vector>
 
+using namespace quillon;
+
 namespace {
 
 std::vector<std::uint8_t> smallJpeg(int components)
 {
     std::vector<std::uint8_t> samples(static_cast<std::size_t>(12) * 10 * components, 128);
-    return quillon_testing::writeJpeg(12, 10, components, samples.data());
+    return quillon::writeJpeg(12, 10, components, samples.data());
 }
 
 TEST(DecodedImage, LoadFillsTheInfoAndTheBox)

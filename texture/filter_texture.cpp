@@ -4,6 +4,8 @@
 #include "texture/surface_load.h"
 #include "texture/surface_lock.h"
 
+namespace quillon {
+
 namespace {
 
 bool powerOfTwo(UINT n) { return n != 0 && (n & (n - 1)) == 0; }
@@ -101,6 +103,10 @@ HRESULT filterChain(const Levels& levels, UINT source_level, UINT count, const P
 }
 
 } // namespace
+
+} // namespace quillon
+
+using namespace quillon;
 
 HRESULT D3DXFilterTexture(IDirect3DBaseTexture9* pBaseTexture, const PALETTEENTRY* pPalette, UINT SrcLevel,
                           DWORD Filter)

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+using namespace quillon;
+
 namespace {
 
 void fill(IDirect3DSurface9* surface, std::uint32_t seed)

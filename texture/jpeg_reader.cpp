@@ -18,6 +18,8 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+namespace quillon {
+
 namespace {
 
 // The library's error manager with the way back into the reader after it.
@@ -202,3 +204,5 @@ HRESULT ReadJpeg(DecodedImage& image, const void* data, UINT size, bool decode_p
     jpeg_destroy_decompress(&info);
     return S_OK;
 }
+
+} // namespace quillon

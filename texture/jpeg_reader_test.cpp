@@ -12,10 +12,12 @@
 #include <utility>
 #include <vector>
 
+using namespace quillon;
+
 
 namespace {
 
-using quillon_testing::writeJpeg;
+using quillon::writeJpeg;
 
 // A smooth picture with a different ramp per channel, so a high-quality
 // JPEG returns it within a few levels and swapped channels show.
@@ -131,7 +133,7 @@ TEST(JpegReader, ColourIsExactlyTheLibrarysRgbRepacked)
             writeJpeg(37, 23, 3, samples.data(), 80, {c.h, c.v, c.progressive, c.restart_rows});
         int width = 0, height = 0;
         std::vector<std::uint8_t> rgb;
-        quillon_testing::readJpeg(file, rgb, &width, &height);
+        quillon::readJpeg(file, rgb, &width, &height);
         DecodedImage image;
         ASSERT_EQ(ReadJpeg(image, file.data(), static_cast<UINT>(file.size()), true), S_OK);
         ASSERT_EQ(image.width, 37u);
@@ -244,13 +246,13 @@ TEST(JpegReader, PixelMemoryRefusedIsOutOfMemory)
 // Without MMX the fast integer transform is used; both give the picture.
 TEST(JpegReader, DecodesWithAndWithoutMmx)
 {
-    quillon_testing::ScopedRegistry registry;
+    quillon::ScopedRegistry registry;
     const std::vector<std::uint8_t> samples = gradient(32, 32, 3);
     const std::vector<std::uint8_t> file = writeJpeg(32, 32, 3, samples.data(), 100);
     std::vector<std::uint8_t> results[2];
     for (int disabled = 0; disabled < 2; ++disabled) {
         resetMmxForTesting();
-        quillon_testing::ScopedRegistry::setDword("Software\\Direct3D", "DisableMMX", static_cast<DWORD>(disabled));
+        quillon::ScopedRegistry::setDword("Software\\Direct3D", "DisableMMX", static_cast<DWORD>(disabled));
         DecodedImage image;
         ASSERT_EQ(ReadJpeg(image, file.data(), static_cast<UINT>(file.size()), true), S_OK);
         const auto* p = static_cast<const std::uint8_t*>(image.pixels);

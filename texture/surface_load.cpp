@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+namespace quillon {
+
 namespace {
 
 bool samePalettes(const PALETTEENTRY* a, const PALETTEENTRY* b)
@@ -90,6 +92,10 @@ HRESULT LoadVolume(IDirect3DVolume9* volume, const PALETTEENTRY* palette, const 
         return hr;
     return LoadPixels(destination, source, filter);
 }
+
+} // namespace quillon
+
+using namespace quillon;
 
 // [SECTION] Entry points
 

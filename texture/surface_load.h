@@ -7,6 +7,7 @@
 
 #include <d3dx/surface_load.h>
 
+namespace quillon {
 
 // LoadPixels blits source into a destination the caller has locked.
 HRESULT LoadPixels(ImageRegion& destination, ImageRegion& source, DWORD filter);
@@ -17,3 +18,5 @@ HRESULT LoadSurface(IDirect3DSurface9* surface, const PALETTEENTRY* palette, con
                     DWORD filter);
 HRESULT LoadVolume(IDirect3DVolume9* volume, const PALETTEENTRY* palette, const D3DBOX* box, ImageRegion& source,
                    DWORD filter);
+
+} // namespace quillon

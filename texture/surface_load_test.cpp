@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+using namespace quillon;
+
 namespace {
 
 ComRef<IDirect3DTexture9> makeTexture(IDirect3DDevice9* device, UINT w, UINT h, D3DFORMAT format, D3DPOOL pool,
@@ -356,7 +358,7 @@ TEST(SurfaceLoad, FromAJpegFile)
         rgb[i + 1] = 100;
         rgb[i + 2] = 50;
     }
-    const std::vector<std::uint8_t> file = quillon_testing::writeJpeg(8, 8, 3, rgb.data());
+    const std::vector<std::uint8_t> file = quillon::writeJpeg(8, 8, 3, rgb.data());
     ComRef<IDirect3DDevice9> device = makeTestDevice();
     ComRef<IDirect3DTexture9> texture = makeTexture(device.get(), 4, 4, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
     ComRef<IDirect3DSurface9> surface = levelOf(texture.get());

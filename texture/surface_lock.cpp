@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace quillon {
+
 namespace {
 
 // The runtime locks blocks and pixel pairs whole: widen a partial rectangle
@@ -298,3 +300,5 @@ HRESULT VolumeLock::Unlock()
     }
     return S_OK;
 }
+
+} // namespace quillon

@@ -7,6 +7,8 @@
 #include "pixel/image_region.h"
 #include <d3d9.h>
 
+namespace quillon {
+
 // Flags of the lock helpers.
 inline constexpr DWORD LOCK_READ_ONLY = 0x1;         // the caller will not write
 inline constexpr DWORD LOCK_THROUGH_COPY = 0x10000;  // even if an in-place lock would work (surfaces)
@@ -62,3 +64,5 @@ private:
 // Copies every row of one lockable surface into another of the same size
 // and format (rows of blocks for block-compressed formats).
 HRESULT CopySurfaceBits(IDirect3DSurface9* source, IDirect3DSurface9* destination);
+
+} // namespace quillon

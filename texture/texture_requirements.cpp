@@ -7,6 +7,8 @@
 #include <bit>
 #include <cstdint>
 
+namespace quillon {
+
 namespace {
 
 constexpr std::uint32_t kMissingChannelCost = 1u << 24;
@@ -262,6 +264,10 @@ HRESULT CheckTextureRequirementsCore(IDirect3DDevice9* device, UINT* pWidth, UIN
         *pFormat = format;
     return S_OK;
 }
+
+} // namespace quillon
+
+using namespace quillon;
 
 HRESULT D3DXCheckTextureRequirements(LPDIRECT3DDEVICE9 pDevice, UINT* pWidth, UINT* pHeight, UINT* pNumMipLevels,
                                      DWORD Usage, D3DFORMAT* pFormat, D3DPOOL Pool)

@@ -6,6 +6,8 @@
 
 #include <d3dx/texture_requirements.h>
 
+namespace quillon {
+
 // FormatDistance's answer for a candidate that may not stand in at all.
 inline constexpr UINT kFormatRejected = 0xFFFFFFFF;
 
@@ -34,3 +36,5 @@ D3DFORMAT ChooseDeviceFormat(IDirect3DDevice9* device, DWORD Usage, D3DRESOURCET
 HRESULT CheckTextureRequirementsCore(IDirect3DDevice9* device, UINT* pWidth, UINT* pHeight, UINT* pDepth,
                                      UINT* pMipLevels, DWORD Usage, D3DFORMAT* pFormat, D3DPOOL Pool,
                                      D3DRESOURCETYPE ResourceType);
+
+} // namespace quillon

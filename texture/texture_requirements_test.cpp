@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+using namespace quillon;
+
 namespace {
 
 // [SECTION] A device answering from a table
@@ -394,7 +396,7 @@ protected:
         resetDebugMuteForTesting();
         g_mute_calls.clear();
     }
-    quillon_testing::ScopedRegistry registry;
+    quillon::ScopedRegistry registry;
 };
 
 TEST_F(ChooseDeviceFormatMute, ProbesRunMutedAndTheDirect3DObjectIsReleased)

@@ -23,6 +23,8 @@ int main()
                 "// Rebuild with: cmake --build <dir> --target gen_inv_sqrt_table &&\n"
                 "//   <dir>/math/gen_inv_sqrt_table > math/inv_sqrt_table.cpp\n"
                 "#include \"math/inv_sqrt_table.h\"\n\n"
+                "// clang-format off\n"
+                "namespace quillon {\n\n"
                 "// {slope, intercept}; index = (lowest exponent bit, top 8 mantissa bits).\n"
                 "const InvSqrtEntry InvSqrtTable[512] = {\n");
     for (int i = 0; i < 512; ++i) {
@@ -35,6 +37,6 @@ int main()
         float intercept = static_cast<float>(a - slope * lo); // one rounding, to nearest
         std::printf("    {%af, %af}, // %d\n", static_cast<float>(slope), intercept, i);
     }
-    std::printf("};\n");
+    std::printf("};\n\n} // namespace quillon\n");
     return 0;
 }

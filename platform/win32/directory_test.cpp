@@ -17,7 +17,7 @@ protected:
 
 TEST_F(CurrentDirectory, SetThenGet)
 {
-    quillon_testing::TempDir dir;
+    quillon::TempDir dir;
     std::string target = std::filesystem::canonical(dir.path()).string();
     ASSERT_TRUE(SetCurrentDirectoryA(target.c_str()));
 

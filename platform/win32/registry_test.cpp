@@ -17,7 +17,7 @@
 
 namespace {
 
-using quillon_testing::ScopedRegistry;
+using quillon::ScopedRegistry;
 
 std::string readFile(const std::string& path)
 {
