@@ -11,7 +11,7 @@ bool CaptureBackBuffer(IDirect3DDevice9* device, CapturedFrame& frame)
     frame = CapturedFrame{};
     if (device == nullptr)
         return false;
-    ComRef<IDirect3DSurface9> back, copy;
+    quillon::ComRef<IDirect3DSurface9> back, copy;
     D3DSURFACE_DESC desc;
     if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.put())) || FAILED(back->GetDesc(&desc)) ||
         desc.Format != D3DFMT_A8R8G8B8)

@@ -41,6 +41,8 @@
 #include <map>
 #include <set>
 
+using namespace quillon;
+
 namespace {
 
 CMainFrame* mainFrame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }

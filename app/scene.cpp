@@ -66,11 +66,11 @@ QuillonScene::~QuillonScene() { ReleaseScene(); }
 
 void QuillonScene::ReleaseScene()
 {
-    ReleaseAndClear(m_pTexture);
-    ReleaseAndClear(m_pProjStack);
-    ReleaseAndClear(m_pViewStack);
-    ReleaseAndClear(m_pDevice);
-    ReleaseAndClear(m_pD3D);
+    quillon::ReleaseAndClear(m_pTexture);
+    quillon::ReleaseAndClear(m_pProjStack);
+    quillon::ReleaseAndClear(m_pViewStack);
+    quillon::ReleaseAndClear(m_pDevice);
+    quillon::ReleaseAndClear(m_pD3D);
 }
 
 SceneSetUp QuillonScene::InitScene(HWND window, UINT width, UINT height, const std::string& pictureDirectory)

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+using namespace quillon;
+
 namespace {
 
 constexpr std::uint32_t kClearColour = 0xFF00FF00u;

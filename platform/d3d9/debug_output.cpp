@@ -7,6 +7,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+namespace quillon {
+
 namespace {
 
 std::atomic<BOOL> g_muted{FALSE};
@@ -26,3 +28,5 @@ void d3d9Message(const char* format, ...)
     va_end(args);
     win32::DebugTrace("Direct3D9: (ERROR) :%s\n", text);
 }
+
+} // namespace quillon

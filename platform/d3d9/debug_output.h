@@ -4,6 +4,8 @@
 
 #include <win32/types.h>
 
+namespace quillon {
+
 void d3d9Message(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The runtime's export "DebugSetMute": 1 silences its debug messages, 0
@@ -11,3 +13,5 @@ void d3d9Message(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // by name in the module "d3d9.dll".
 INT DebugSetMute(BOOL mute);
 using DebugSetMuteFunction = INT (*)(BOOL mute);
+
+} // namespace quillon

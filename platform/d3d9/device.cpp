@@ -24,6 +24,8 @@
 #include <cstring>
 #include <new>
 
+namespace quillon {
+
 namespace {
 
 bool isPowerOfTwo(UINT value) { return value != 0 && (value & (value - 1)) == 0; }
@@ -1001,3 +1003,5 @@ UINT d3d9PresentedFrames(IDirect3DDevice9* device)
     auto* ours = dynamic_cast<Device*>(device);
     return ours != nullptr ? ours->presentedFrames() : 0;
 }
+
+} // namespace quillon

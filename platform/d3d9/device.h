@@ -4,6 +4,8 @@
 
 #include "platform/d3d9/objects.h"
 
+namespace quillon {
+
 class Device final : public IDirect3DDevice9 {
 public:
     // Made by Direct3D::CreateDevice once the parameters are checked.
@@ -114,3 +116,5 @@ private:
     PixelBuffer depth_target_;
     std::set<DeviceChild*> children_;
 };
+
+} // namespace quillon

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace quillon;
+
 namespace {
 
 D3DPRESENT_PARAMETERS sceneParameters(HWND window, UINT width = 0, UINT height = 0)

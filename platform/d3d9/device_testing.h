@@ -4,6 +4,8 @@
 
 #include <d3d9.h>
 
+namespace quillon {
+
 // Puts the device into the lost state (TestCooperativeLevel and Present
 // answer D3DERR_DEVICELOST) or back out of it. False for a device this
 // runtime did not make.
@@ -14,3 +16,5 @@ UINT d3d9PresentedFrames(IDirect3DDevice9* device);
 
 // Devices made and not yet destroyed, in the whole process.
 UINT d3d9LiveDevices();
+
+} // namespace quillon

@@ -24,6 +24,8 @@ const IID IID_IDirect3DSurface9 = {0x0CFBAF3A, 0x9FF6, 0x429A, {0x99, 0xB3, 0xA2
 // {24F416E6-1F67-4AA7-B88E-D33F6F3128A1}
 const IID IID_IDirect3DVolume9 = {0x24F416E6, 0x1F67, 0x4AA7, {0xB8, 0x8E, 0xD3, 0x3F, 0x6F, 0x31, 0x28, 0xA1}};
 
+namespace quillon {
+
 namespace {
 
 // The runtime is linked into the program, so it is loaded for the program's
@@ -42,16 +44,6 @@ bool validAdapter(UINT adapter, D3DDEVTYPE type)
 }
 
 } // namespace
-
-IDirect3D9* Direct3DCreate9(UINT SDKVersion)
-{
-    (void)g_module;
-    if (SDKVersion != D3D_SDK_VERSION) {
-        d3d9Message("Direct3DCreate9 with SDK version %u; this runtime is version %u", SDKVersion, D3D_SDK_VERSION);
-        return nullptr;
-    }
-    return new (std::nothrow) Direct3D();
-}
 
 Direct3D::Direct3D() : profile_(currentDeviceProfile()) {}
 
@@ -135,4 +127,17 @@ HRESULT Direct3D::CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusW
     }
     const D3DDEVICE_CREATION_PARAMETERS creation{Adapter, DeviceType, hFocusWindow, BehaviorFlags};
     return Device::Create(this, creation, pPresentationParameters, ppReturnedDeviceInterface);
+}
+
+} // namespace quillon
+
+IDirect3D9* Direct3DCreate9(UINT SDKVersion)
+{
+    (void)quillon::g_module;
+    if (SDKVersion != D3D_SDK_VERSION) {
+        quillon::d3d9Message("Direct3DCreate9 with SDK version %u; this runtime is version %u", SDKVersion,
+                             D3D_SDK_VERSION);
+        return nullptr;
+    }
+    return new (std::nothrow) quillon::Direct3D();
 }

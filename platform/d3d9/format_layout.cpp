@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstdint>
 
+namespace quillon {
+
 namespace {
 
 constexpr FormatLayout pixels(UINT bytes_per_pixel)
@@ -161,3 +163,5 @@ bool blockAligned(D3DFORMAT format, UINT left, UINT top, UINT right, UINT bottom
     return left % layout.block_width == 0 && top % layout.block_height == 0 &&
            farEdge(right, layout.block_width, width) && farEdge(bottom, layout.block_height, height);
 }
+
+} // namespace quillon

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+namespace quillon {
+
 struct FormatLayout {
     bool known = false;        // a format this runtime can hold in memory
     UINT block_width = 1;      // pixels per block across: 4 for DXT, 2 for the pair formats
@@ -25,3 +27,5 @@ bool surfaceSize(D3DFORMAT format, UINT width, UINT height, UINT* pitch, std::si
 // True when a rectangle's near edges sit on the format's block boundaries
 // and its far edges on block boundaries or on the level's own far edges.
 bool blockAligned(D3DFORMAT format, UINT left, UINT top, UINT right, UINT bottom, UINT width, UINT height);
+
+} // namespace quillon

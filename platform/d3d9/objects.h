@@ -18,6 +18,8 @@
 #include <set>
 #include <vector>
 
+namespace quillon {
+
 class Device;
 
 // [SECTION] Memory
@@ -255,3 +257,5 @@ private:
     DeviceProfile profile_;  // fixed when the object is made
     ULONG references_ = 1;
 };
+
+} // namespace quillon

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+namespace quillon {
+
 namespace {
 
 D3DMATRIX identity()
@@ -78,3 +80,5 @@ void setDefaultPipelineState(PipelineState* state, bool has_depth_buffer, const 
     state->material = {};
     state->texture = nullptr;
 }
+
+} // namespace quillon

@@ -15,6 +15,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+namespace quillon {
+
 #endif
 
 namespace {
@@ -814,3 +817,5 @@ void PixelPipeline::shadeAndWrite(FragmentChunk& chunk) const
     else
         write_color_(targets_, chunk);
 }
+
+} // namespace quillon

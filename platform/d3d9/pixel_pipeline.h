@@ -7,6 +7,8 @@
 #include "platform/d3d9/render.h"
 #include "platform/d3d9/texture_sampler.h"
 
+namespace quillon {
+
 inline constexpr int kFragmentChunk = kTexelRun;
 
 // Depth across a run of pixels, in a buffer's units (max stands for 1),
@@ -191,3 +193,5 @@ private:
     FlatKernel flat_kernel_ = nullptr;  // null: the route is closed to spans
     FlatFragmentKernel flat_fragment_kernel_ = nullptr;  // null: closed to scattered fragments
 };
+
+} // namespace quillon

@@ -41,6 +41,8 @@
 #include <cstdlib>
 #include <mutex>
 
+namespace quillon {
+
 namespace {
 
 // [SECTION] Capability bits d3d9.h leaves out (the platform's values)
@@ -381,3 +383,5 @@ HRESULT checkProfileFormat(const DeviceProfile& profile, DWORD usage, D3DRESOURC
         return D3DERR_NOTAVAILABLE;
     return S_OK;
 }
+
+} // namespace quillon

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace quillon {
+
 struct DeviceProfile {
     std::string name;
     D3DCAPS9 caps;              // DeviceType and AdapterOrdinal are filled in per query
@@ -40,3 +42,5 @@ bool setDeviceProfile(const std::string& name);
 
 // What CheckDeviceFormat answers: S_OK or D3DERR_NOTAVAILABLE.
 HRESULT checkProfileFormat(const DeviceProfile& profile, DWORD usage, D3DRESOURCETYPE type, D3DFORMAT format);
+
+} // namespace quillon

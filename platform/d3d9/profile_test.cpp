@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+using namespace quillon;
+
 namespace {
 
 constexpr const char* kVariable = "QUILLON_D3D9_PROFILE";

@@ -26,6 +26,8 @@
 #include <cstring>
 #include <vector>
 
+namespace quillon {
+
 namespace {
 
 // [SECTION] Helpers
@@ -863,3 +865,5 @@ HRESULT drawPrimitiveUP(const PipelineState& state, const PixelBuffer& color, co
     assemble(ctx, type, primitive_count, static_cast<const BYTE*>(vertices), stride);
     return S_OK;
 }
+
+} // namespace quillon

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace quillon;
+
 namespace {
 
 constexpr DWORD kRhwColor = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;

@@ -13,6 +13,8 @@
 
 #include <vector>
 
+namespace quillon {
+
 // The state tables a device keeps, indexed by the state enumerations.
 inline constexpr DWORD kD3DRenderStateCount = 256;
 inline constexpr DWORD kD3DTextureStageStateCount = 33;
@@ -62,3 +64,5 @@ void clearBuffers(const PixelBuffer& color, const PixelBuffer* depth, const D3DV
 // no vertices; S_OK otherwise.
 HRESULT drawPrimitiveUP(const PipelineState& state, const PixelBuffer& color, const PixelBuffer* depth,
                         D3DPRIMITIVETYPE type, UINT primitive_count, const void* vertices, UINT stride);
+
+} // namespace quillon

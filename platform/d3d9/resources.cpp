@@ -10,6 +10,8 @@
 #include <sys/mman.h>
 #include <new>
 
+namespace quillon {
+
 // [SECTION] Memory and locks
 
 namespace {
@@ -519,3 +521,5 @@ Surface* asSurface(IDirect3DSurface9* surface) { return dynamic_cast<Surface*>(s
 Texture* asTexture(IDirect3DBaseTexture9* texture) { return dynamic_cast<Texture*>(texture); }
 CubeTexture* asCubeTexture(IDirect3DBaseTexture9* texture) { return dynamic_cast<CubeTexture*>(texture); }
 VolumeTexture* asVolumeTexture(IDirect3DBaseTexture9* texture) { return dynamic_cast<VolumeTexture*>(texture); }
+
+} // namespace quillon

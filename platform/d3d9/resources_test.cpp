@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+using namespace quillon;
+
 namespace {
 
 class Resources : public testing::Test {

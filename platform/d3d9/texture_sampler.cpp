@@ -16,6 +16,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+namespace quillon {
+
 #endif
 
 static_assert(std::endian::native == std::endian::little, "texel readers load little-endian words directly");
@@ -764,3 +767,5 @@ void TextureSampler::sample(const float* u, const float* v, const float* lod, in
     else
         sampleLevel(base_level_, min_linear_, u, v, count, out, 0);
 }
+
+} // namespace quillon

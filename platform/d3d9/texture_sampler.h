@@ -12,6 +12,8 @@
 #include <array>
 #include <vector>
 
+namespace quillon {
+
 // v / 255 for every byte v, exactly as the division gives it: 8-bit
 // channels (texels, vertex colours, the colour buffer) become floats through
 // this one table.
@@ -135,3 +137,5 @@ private:
     float lod_bias_ = 0.0f;
     bool needs_lod_ = false;
 };
+
+} // namespace quillon

@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+using namespace quillon;
+
 namespace {
 
 // The value a half stands for, from the format's definition.

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace quillon {
+
 namespace {
 
 // Pretransformed positions beyond this many pixels from the origin are not
@@ -345,3 +347,5 @@ bool VertexPipeline::clipLine(ClipVertex* a, ClipVertex* b, DWORD mask) const
     *b = end;
     return true;
 }
+
+} // namespace quillon

@@ -6,6 +6,8 @@
 
 #include "platform/d3d9/render.h"
 
+namespace quillon {
+
 // Where a vertex's parts sit, from its FVF. Offsets are in bytes; kAbsent
 // marks a part the vertex does not have.
 struct FvfLayout {
@@ -93,3 +95,5 @@ private:
     float half_width_ = 0, half_height_ = 0, center_x_ = 0, center_y_ = 0, min_z_ = 0, depth_range_ = 1;
     float guard_left_ = -1, guard_right_ = 1, guard_top_ = 1, guard_bottom_ = -1;
 };
+
+} // namespace quillon

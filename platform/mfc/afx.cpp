@@ -46,25 +46,25 @@ CDumpContext& CDumpContext::operator<<(const std::string& text) { return *this <
 
 CDumpContext& CDumpContext::operator<<(const void* pointer)
 {
-    win32::DebugTrace("$%p", pointer);
+    quillon::win32::DebugTrace("$%p", pointer);
     return *this;
 }
 
 CDumpContext& CDumpContext::operator<<(int value)
 {
-    win32::DebugTrace("%d", value);
+    quillon::win32::DebugTrace("%d", value);
     return *this;
 }
 
 CDumpContext& CDumpContext::operator<<(UINT value)
 {
-    win32::DebugTrace("%u", value);
+    quillon::win32::DebugTrace("%u", value);
     return *this;
 }
 
 void AfxAssertFailedLine(LPCSTR lpszFileName, int nLine, LPCSTR lpszCondition)
 {
-    win32::DebugTrace("Assertion failed: %s, file %s, line %d\n", lpszCondition, lpszFileName, nLine);
+    quillon::win32::DebugTrace("Assertion failed: %s, file %s, line %d\n", lpszCondition, lpszFileName, nLine);
     std::fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", lpszCondition, lpszFileName, nLine);
     std::abort();
 }

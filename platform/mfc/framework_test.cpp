@@ -144,7 +144,7 @@ private slots:
         std::unique_ptr<CObject> made(RUNTIME_CLASS(CDerivedTarget)->CreateObject());
         QVERIFY(made != nullptr);
         QCOMPARE(made->GetRuntimeClass(), RUNTIME_CLASS(CDerivedTarget));
-        win32::ScopedTraceCapture capture;
+        quillon::win32::ScopedTraceCapture capture;
         QVERIFY(RUNTIME_CLASS(CBaseTarget)->CreateObject() == nullptr);
         QVERIFY(capture.text().find("CBaseTarget") != std::string::npos);
     }
@@ -152,7 +152,7 @@ private slots:
     void diagnosticsGoToTheTrace()
     {
         CDerivedTarget target;
-        win32::ScopedTraceCapture capture;
+        quillon::win32::ScopedTraceCapture capture;
         target.Dump(afxDump);
         TRACE0("done\n");
         TRACE("%d windows\n", 3);

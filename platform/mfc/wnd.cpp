@@ -82,7 +82,7 @@ bool AfxWindowBridge::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::Resize: {
         QSize size = static_cast<QResizeEvent*>(event)->size();
-        win32::setWindowClientSize(owner->m_hWnd, size.width(), size.height());
+        quillon::win32::setWindowClientSize(owner->m_hWnd, size.width(), size.height());
         owner->SendMessage(WM_SIZE, 0, MAKELPARAM(size.width(), size.height()));
         return false;
     }
@@ -175,7 +175,7 @@ BOOL CWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, co
     m_nID = nID;
     m_pBridge = new AfxWindowBridge(this);
     m_pWidget->installEventFilter(m_pBridge);
-    m_hWnd = win32::registerWindow(m_pWidget->width(), m_pWidget->height(),
+    m_hWnd = quillon::win32::registerWindow(m_pWidget->width(), m_pWidget->height(),
                                    [this](const void* pixels, int width, int height, int pitch) {
                                        OnPresent(pixels, width, height, pitch);
                                    });
@@ -207,7 +207,7 @@ void CWnd::DetachWidget()
     m_timers.clear();
     m_pendingTimers.clear();
     if (m_hWnd != nullptr) {
-        win32::unregisterWindow(m_hWnd);
+        quillon::win32::unregisterWindow(m_hWnd);
         handleMap().erase(m_hWnd);
         m_hWnd = nullptr;
     }

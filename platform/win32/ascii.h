@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace win32 {
+namespace quillon::win32 {
 
 constexpr char toLowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -17,4 +17,4 @@ constexpr bool equalsIgnoreCase(std::string_view a, std::string_view b)
     return true;
 }
 
-} // namespace win32
+} // namespace quillon::win32

@@ -1,6 +1,8 @@
 // One counted reference to a COM-style object, released when the holder goes.
 #pragma once
 
+namespace quillon {
+
 // Releases a reference held in a plain pointer and clears the pointer; does
 // nothing for null.
 template <typename T>
@@ -57,3 +59,4 @@ private:
     T* object_ = nullptr;
 };
 
+} // namespace quillon

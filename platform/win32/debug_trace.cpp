@@ -7,6 +7,8 @@
 #include <memory>
 #include <utility>
 
+using namespace quillon;
+
 namespace {
 
 std::mutex g_sink_mutex;
@@ -41,7 +43,7 @@ void OutputDebugStringA(LPCSTR text)
         defaultSink(text);
 }
 
-namespace win32 {
+namespace quillon::win32 {
 
 void DebugTrace(const char* format, ...)
 {
@@ -92,4 +94,4 @@ std::string ScopedTraceCapture::text() const
     return all;
 }
 
-} // namespace win32
+} // namespace quillon::win32

@@ -15,7 +15,7 @@
 
 void OutputDebugStringA(LPCSTR text);
 
-namespace win32 {
+namespace quillon::win32 {
 
 // Formats like printf and traces the result. Messages carry their own line
 // breaks, as the platform's trace does.
@@ -45,4 +45,4 @@ private:
     DebugTraceSink previous_;
 };
 
-} // namespace win32
+} // namespace quillon::win32

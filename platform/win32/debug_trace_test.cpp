@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+using namespace quillon;
+
 namespace {
 
 TEST(DebugTrace, CaptureSeesMessagesInOrderAndRestoresTheSink)

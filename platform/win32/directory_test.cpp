@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace quillon;
+
 namespace {
 
 class CurrentDirectory : public testing::Test {

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <unistd.h>
 
+using namespace quillon;
+
 namespace {
 
 struct Module {
@@ -183,7 +185,7 @@ FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName)
     return nullptr;
 }
 
-namespace win32 {
+namespace quillon::win32 {
 
 HMODULE publishModule(const std::string& name, std::vector<ModuleExport> exports)
 {
@@ -209,4 +211,4 @@ void withdrawModule(const std::string& name)
     std::erase_if(modules.modules, [&](const Module& module) { return equalsIgnoreCase(module.name, base); });
 }
 
-} // namespace win32
+} // namespace quillon::win32

@@ -26,7 +26,7 @@ HMODULE LoadLibraryA(LPCSTR lpLibFileName);
 BOOL FreeLibrary(HMODULE hLibModule);
 FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
 
-namespace win32 {
+namespace quillon::win32 {
 
 struct ModuleExport {
     std::string name;
@@ -39,4 +39,4 @@ HMODULE publishModule(const std::string& name, std::vector<ModuleExport> exports
 // Forgets a module entirely (for tests); its handle stops working.
 void withdrawModule(const std::string& name);
 
-} // namespace win32
+} // namespace quillon::win32

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
+using namespace quillon;
+
 namespace {
 
 int g_calls = 0;

@@ -6,6 +6,8 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
+
+using namespace quillon;
 #define QUILLON_HAS_CPUID 1
 #endif
 
@@ -107,7 +109,7 @@ bool featureFromCpuid(DWORD feature, const FeatureLeaves& leaves)
 
 } // namespace
 
-namespace win32 {
+namespace quillon::win32 {
 
 bool cpuid(DWORD leaf, CpuidRegisters* out) { return cpuidOf(currentModel(), leaf, out); }
 
@@ -151,7 +153,7 @@ ScopedProcessorModel::ScopedProcessorModel(ProcessorModel model)
 
 ScopedProcessorModel::~ScopedProcessorModel() { setProcessorModel(std::move(previous_)); }
 
-} // namespace win32
+} // namespace quillon::win32
 
 BOOL IsProcessorFeaturePresent(DWORD ProcessorFeature)
 {

@@ -50,7 +50,7 @@ BOOL IsProcessorFeaturePresent(DWORD ProcessorFeature);
 // process sees it.
 void GetSystemInfo(LPSYSTEM_INFO lpSystemInfo);
 
-namespace win32 {
+namespace quillon::win32 {
 
 struct CpuidRegisters {
     DWORD eax = 0;
@@ -102,4 +102,4 @@ private:
     std::optional<ProcessorModel> previous_;
 };
 
-} // namespace win32
+} // namespace quillon::win32

@@ -17,7 +17,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace win32 {
+using namespace quillon;
+
+namespace quillon::win32 {
 
 std::string registryFilePath()
 {
@@ -37,7 +39,7 @@ std::string registryFilePath()
     return config + "/quillon/registry.reg";
 }
 
-} // namespace win32
+} // namespace quillon::win32
 
 namespace {
 

@@ -57,9 +57,9 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWORD dwType,
                     DWORD cbData);
 LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName);
 
-namespace win32 {
+namespace quillon::win32 {
 
 // The file the next registry call will use.
 std::string registryFilePath();
 
-} // namespace win32
+} // namespace quillon::win32

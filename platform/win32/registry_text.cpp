@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <optional>
 
-namespace win32 {
+using namespace quillon;
+
+namespace quillon::win32 {
 
 namespace {
 
@@ -369,4 +371,4 @@ std::string formatRegistryText(const RegistryDocument& document)
     return out;
 }
 
-} // namespace win32
+} // namespace quillon::win32

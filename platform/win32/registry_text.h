@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-namespace win32 {
+namespace quillon::win32 {
 
 struct RegistryValue {
     std::string name;  // empty: the key's default value
@@ -62,4 +62,4 @@ RegistryDocument parseRegistryText(std::string_view text, const RegistryParseRep
 
 std::string formatRegistryText(const RegistryDocument& document);
 
-} // namespace win32
+} // namespace quillon::win32

@@ -3,6 +3,8 @@
 #include <map>
 #include <mutex>
 
+using namespace quillon;
+
 namespace {
 
 std::mutex g_mutex;
@@ -29,7 +31,7 @@ MMRESULT timeEndPeriod(UINT uPeriod)
     return TIMERR_NOERROR;
 }
 
-namespace win32 {
+namespace quillon::win32 {
 
 int timerPeriodBalance(UINT period)
 {
@@ -38,4 +40,4 @@ int timerPeriodBalance(UINT period)
     return it != g_balance.end() ? it->second : 0;
 }
 
-} // namespace win32
+} // namespace quillon::win32

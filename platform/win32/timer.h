@@ -19,9 +19,9 @@ MMRESULT timeBeginPeriod(UINT uPeriod);
 // TIMERR_NOCANDO when no begin of the same period is outstanding.
 MMRESULT timeEndPeriod(UINT uPeriod);
 
-namespace win32 {
+namespace quillon::win32 {
 
 // Begins minus ends of a period so far.
 int timerPeriodBalance(UINT period);
 
-} // namespace win32
+} // namespace quillon::win32

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace quillon;
+
 namespace {
 
 TEST(TimerPeriod, BeginsAndEndsBalancePerPeriod)

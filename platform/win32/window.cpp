@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+using namespace quillon;
+
 namespace {
 
 struct Window {
@@ -42,7 +44,7 @@ BOOL GetClientRect(HWND hWnd, LPRECT lpRect)
     return TRUE;
 }
 
-namespace win32 {
+namespace quillon::win32 {
 
 HWND registerWindow(int client_width, int client_height, WindowPresenter present)
 {
@@ -86,4 +88,4 @@ bool presentToWindow(HWND window, const void* pixels, int width, int height, int
     return true;
 }
 
-} // namespace win32
+} // namespace quillon::win32

@@ -15,7 +15,7 @@ BOOL IsWindow(HWND hWnd);
 // The client area: left and top 0, right and bottom the registered size.
 BOOL GetClientRect(HWND hWnd, LPRECT lpRect);
 
-namespace win32 {
+namespace quillon::win32 {
 
 // Receives a frame: rows of 32-bit pixels, bytes blue, green, red, unused,
 // top row first, pitch bytes from one row to the next. Called on the thread
@@ -29,4 +29,4 @@ void unregisterWindow(HWND window);
 // False when the window is not (or no longer) registered.
 bool presentToWindow(HWND window, const void* pixels, int width, int height, int pitch);
 
-} // namespace win32
+} // namespace quillon::win32

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+using namespace quillon;
+
 namespace {
 
 TEST(WindowSeam, ClientSizeFollowsTheFramework)
