@@ -323,7 +323,7 @@ class QuillonAppTest : public QObject {
 private:
     // Counts WM_TIMER per window handle, with the timer ids seen.
     std::map<HWND, int> ticks_;
-    std::map<HWND, std::set<WPARAM>> tick_ids_;
+    std::map<HWND, std::set<WPARAM>> tickIds_;
     QTemporaryDir dir_;
     bool started_ = false;
 
@@ -360,7 +360,7 @@ private slots:
         AfxSetMessageHook([this](CWnd* wnd, UINT message, WPARAM wParam, LPARAM) {
             if (message == WM_TIMER && wnd != nullptr) {
                 ++ticks_[wnd->GetSafeHwnd()];
-                tick_ids_[wnd->GetSafeHwnd()].insert(wParam);
+                tickIds_[wnd->GetSafeHwnd()].insert(wParam);
             }
         });
     }
@@ -368,7 +368,7 @@ private slots:
     void init()
     {
         ticks_.clear();
-        tick_ids_.clear();
+        tickIds_.clear();
         QVERIFY(start());
     }
 
@@ -554,7 +554,7 @@ private slots:
         // 50 ms timers: a few ticks each within half a second, all with id 0.
         QTRY_VERIFY_WITH_TIMEOUT(ticksOf(views()[0]) >= 3 && ticksOf(views()[1]) >= 3 && ticksOf(third) >= 3, 3000);
         for (CQuillonView* view : views())
-            QCOMPARE(tick_ids_[view->GetSafeHwnd()], std::set<WPARAM>{0});
+            QCOMPARE(tickIds_[view->GetSafeHwnd()], std::set<WPARAM>{0});
 
         // Closing one window of two leaves the document and its other view.
         CDocument* doc = third->GetDocument();

@@ -66,11 +66,11 @@ QuillonScene::~QuillonScene() { ReleaseScene(); }
 
 void QuillonScene::ReleaseScene()
 {
-    quillon::ReleaseAndClear(m_pTexture);
-    quillon::ReleaseAndClear(m_pProjStack);
-    quillon::ReleaseAndClear(m_pViewStack);
-    quillon::ReleaseAndClear(m_pDevice);
-    quillon::ReleaseAndClear(m_pD3D);
+    quillon::releaseAndClear(m_pTexture);
+    quillon::releaseAndClear(m_pProjStack);
+    quillon::releaseAndClear(m_pViewStack);
+    quillon::releaseAndClear(m_pDevice);
+    quillon::releaseAndClear(m_pD3D);
 }
 
 SceneSetUp QuillonScene::InitScene(HWND window, UINT width, UINT height, const std::string& pictureDirectory)

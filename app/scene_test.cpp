@@ -32,13 +32,13 @@ protected:
     void SetUp() override
     {
         // The set-up moves into the picture directory; go back afterwards.
-        saved_directory_ = std::filesystem::current_path();
+        savedDirectory_ = std::filesystem::current_path();
         // A viewport no set-up makes, to see whether one was made.
         g_viewport = {7, 7, 7, 7, 0.5f, 0.5f};
         g_mouseX = 0.0f;
         g_mouseY = 0.0f;
     }
-    void TearDown() override { std::filesystem::current_path(saved_directory_); }
+    void TearDown() override { std::filesystem::current_path(savedDirectory_); }
 
     std::string pictureDirectory() const { return dir_.path().string(); }
 
@@ -110,7 +110,7 @@ protected:
     quillon::TempDir dir_;
 
 private:
-    std::filesystem::path saved_directory_;
+    std::filesystem::path savedDirectory_;
 };
 
 TEST_F(SceneTest, WithoutThePictureTheSetUpReportsItAndDrawsOnlyTheClearColour)

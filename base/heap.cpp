@@ -28,20 +28,20 @@ bool refuse()
 
 } // namespace
 
-void* HeapAllocate(std::size_t bytes)
+void* heapAllocate(std::size_t bytes)
 {
     if (refuse())
         return nullptr;
     return std::malloc(bytes == 0 ? 1 : bytes);
 }
 
-void HeapFree(void* block) { std::free(block); }
+void heapFree(void* block) { std::free(block); }
 
 void* AlignedAlloc16(std::size_t bytes)
 {
     if (bytes > SIZE_MAX - 16)
         return nullptr;
-    auto* block = static_cast<std::uint8_t*>(HeapAllocate(bytes + 16));
+    auto* block = static_cast<std::uint8_t*>(heapAllocate(bytes + 16));
     if (block == nullptr)
         return nullptr;
     // Always advance, by 1 to 16 bytes, so there is room for the distance.
@@ -56,7 +56,7 @@ void AlignedFree16(void* p)
     if (p == nullptr)
         return;
     auto* aligned = static_cast<std::uint8_t*>(p);
-    HeapFree(aligned - aligned[-1]);
+    heapFree(aligned - aligned[-1]);
 }
 
 ScopedHeapFailure::ScopedHeapFailure(int successes)

@@ -8,8 +8,8 @@
 namespace quillon {
 
 // Null when the heap (or a test) refuses.
-void* HeapAllocate(std::size_t bytes);
-void HeapFree(void* block);
+void* heapAllocate(std::size_t bytes);
+void heapFree(void* block);
 
 // bytes on a 16-byte boundary; null on failure. The distance to the block's
 // real start (1 to 16) is kept in the byte just before the returned address.
@@ -30,9 +30,9 @@ public:
     int failures() const;
 };
 
-// For std::unique_ptr of blocks from HeapAllocate.
+// For std::unique_ptr of blocks from heapAllocate.
 struct HeapDeleter {
-    void operator()(void* block) const { HeapFree(block); }
+    void operator()(void* block) const { heapFree(block); }
 };
 
 // count entries of T on the library's heap, or null when it refuses or the
@@ -41,10 +41,10 @@ template <typename T>
 class HeapArray {
 public:
     explicit HeapArray(std::size_t count)
-        : data_(count <= SIZE_MAX / sizeof(T) ? static_cast<T*>(HeapAllocate(count * sizeof(T))) : nullptr)
+        : data_(count <= SIZE_MAX / sizeof(T) ? static_cast<T*>(heapAllocate(count * sizeof(T))) : nullptr)
     {
     }
-    ~HeapArray() { HeapFree(data_); }
+    ~HeapArray() { heapFree(data_); }
     HeapArray(const HeapArray&) = delete;
     HeapArray& operator=(const HeapArray&) = delete;
 

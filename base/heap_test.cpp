@@ -35,7 +35,7 @@ TEST(AlignedAlloc16, RefusesImpossibleSizesAndInjectedFailures)
     void* first = AlignedAlloc16(32);
     EXPECT_NE(first, nullptr);
     EXPECT_EQ(AlignedAlloc16(32), nullptr);
-    EXPECT_EQ(HeapAllocate(8), nullptr);
+    EXPECT_EQ(heapAllocate(8), nullptr);
     EXPECT_EQ(refuse.failures(), 2);
     AlignedFree16(first);
 }

@@ -49,7 +49,7 @@ struct Image {
 Image makeImage(Reader& in, bool fill_from_rest)
 {
     Image image;
-    const auto formats = PixelFormatTable();
+    const auto formats = pixelFormatTable();
     const D3DFORMAT format = formats[in.byte() % formats.size()].format;
     const UINT width = in.byte() % 17, height = in.byte() % 17, depth = 1 + in.byte() % 3;
     const UINT pitch = width * kMaxPixelBytes;

@@ -206,7 +206,7 @@ ErasedMathFunction mathPortableFunction(MathSlot slot)
 
 int mathSelectionsForTesting() { return g_selections.load(); }
 
-std::uint32_t MathDispatchStateNow() { return g_state.load(std::memory_order_acquire); }
+std::uint32_t mathDispatchStateNow() { return g_state.load(std::memory_order_acquire); }
 
 void resetMathDispatchForTesting()
 {

@@ -157,7 +157,7 @@ inline constexpr std::uint32_t kMathNoSelection = 0xFFFF;
 
 // 0xFFFF until a selection; then 0 (portable and x87), 1 (3DNow! branch),
 // 2 (SSE2) or 3 (SSE).
-std::uint32_t MathDispatchStateNow();
+std::uint32_t mathDispatchStateNow();
 
 ErasedMathFunction mathSlotFunction(MathSlot slot);
 // The first-call stub and the portable implementation of a slot, for tests.

@@ -48,14 +48,14 @@ class Dispatch : public testing::Test {
 protected:
     void SetUp() override { resetMathDispatchForTesting(); }
     void TearDown() override { resetMathDispatchForTesting(); }
-    ScopedRegistry registry;
+    ScopedRegistry registry_;
 };
 
 TEST_F(Dispatch, EverySlotStartsAtItsStub)
 {
     for (int slot = 0; slot < kMathSlotCount; ++slot)
         EXPECT_EQ(mathSlotFunction(static_cast<MathSlot>(slot)), mathFirstCallStub(static_cast<MathSlot>(slot)));
-    EXPECT_EQ(MathDispatchStateNow(), kMathNoSelection);
+    EXPECT_EQ(mathDispatchStateNow(), kMathNoSelection);
 }
 
 TEST_F(Dispatch, FirstCallSelectsAndAnswers)
@@ -64,7 +64,7 @@ TEST_F(Dispatch, FirstCallSelectsAndAnswers)
     D3DXMATRIX a, b, out;
     D3DXMatrixRotationZ(&a, 0.5f);  // this first call runs the selection
     D3DXMatrixTranslation(&b, 1, 2, 3);
-    EXPECT_EQ(MathDispatchStateNow(), 2u);
+    EXPECT_EQ(mathDispatchStateNow(), 2u);
     expectTable(expectedTable({X87Set(), Sse2Set()}));
     D3DXMatrixMultiply(&out, &a, &b);
     EXPECT_EQ(out._41, 1.0f);
@@ -90,17 +90,17 @@ TEST_F(Dispatch, SelectionFollowsProcessorAndRegistry)
         std::vector<Value> values;
         std::uint32_t state;
         std::vector<MathSet> sets;
-        bool cpuid_faults = false;
+        bool cpuidFaults = false;
     };
     const Case cases[] = {
         {"no extensions", {}, {}, {}, 0, {X87Set()}},
         {"SSE only", {.mmx = true, .sse = true}, {}, {}, 3, {X87Set(), SseSet()}},
         {"SSE2", {.mmx = true, .sse = true, .sse2 = true}, {}, {}, 2, {X87Set(), Sse2Set()}},
-        {"3DNow!", {.mmx = true, .amd_3dnow = true}, {}, {}, 1, {X87Set()}},
+        {"3DNow!", {.mmx = true, .amd3dnow = true}, {}, {}, 1, {X87Set()}},
         {"3DNow! with extended bits",
-         {.mmx = true, .amd_3dnow = true, .amd_3dnow_extended = true, .amd_mmx_extensions = true}, {}, {}, 1,
+         {.mmx = true, .amd3dnow = true, .amd3dnowExtended = true, .amdMmxExtensions = true}, {}, {}, 1,
          {X87Set()}},
-        {"3DNow! with SSE takes the array add-on", {.mmx = true, .sse = true, .amd_3dnow = true}, {}, {}, 1,
+        {"3DNow! with SSE takes the array add-on", {.mmx = true, .sse = true, .amd3dnow = true}, {}, {}, 1,
          {X87Set(), SseArrayAddOnSet()}},
         {"SSE the system does not report", {.mmx = true, .sse = true}, {PF_XMMI_INSTRUCTIONS_AVAILABLE}, {}, 0,
          {X87Set()}},
@@ -110,7 +110,7 @@ TEST_F(Dispatch, SelectionFollowsProcessorAndRegistry)
          {{"DisableD3DXPSGP", REG_DWORD, "", 1}}, 0, {X87Set()}},
         {"DisablePSGP 1 overruled by DisableD3DXPSGP 0", {.mmx = true, .sse = true, .sse2 = true}, {},
          {{"DisablePSGP", REG_DWORD, "", 1}, {"DisableD3DXPSGP", REG_DWORD, "", 0}}, 2, {X87Set(), Sse2Set()}},
-        {"DisablePSGP 2 skips 3DNow! only", {.mmx = true, .sse = true, .amd_3dnow = true}, {},
+        {"DisablePSGP 2 skips 3DNow! only", {.mmx = true, .sse = true, .amd3dnow = true}, {},
          {{"DisablePSGP", REG_DWORD, "", 2}}, 3, {X87Set(), SseSet()}},
         {"DisablePSGP 2 leaves SSE2", {.mmx = true, .sse = true, .sse2 = true}, {},
          {{"DisablePSGP", REG_DWORD, "", 2}}, 2, {X87Set(), Sse2Set()}},
@@ -130,13 +130,13 @@ TEST_F(Dispatch, SelectionFollowsProcessorAndRegistry)
                 ScopedRegistry::setDword("Software\\Direct3D", v.name, v.number);
         }
         ProcessorModel model = makeProcessorModel(c.flags);
-        model.features_not_reported = c.withheld;
-        model.cpuid_faults = c.cpuid_faults;
+        model.featuresNotReported = c.withheld;
+        model.cpuidFaults = c.cpuidFaults;
         ScopedProcessorModel processor(model);
         resetMathDispatchForTesting();
 
         EXPECT_EQ(D3DXCpuOptimizations(TRUE), static_cast<INT>(c.state));
-        EXPECT_EQ(MathDispatchStateNow(), c.state);
+        EXPECT_EQ(mathDispatchStateNow(), c.state);
         expectTable(expectedTable(c.sets));
     }
 }
@@ -152,7 +152,7 @@ TEST_F(Dispatch, SwitchingOffLeavesPortableWithoutStubsUntilSwitchedOn)
     D3DXMatrixScaling(&a, 2, 3, 4);
     D3DXMatrixMultiply(&out, &a, &a);
     EXPECT_EQ(out._22, 9.0f);
-    EXPECT_EQ(MathDispatchStateNow(), kMathNoSelection) << "a call after switching off selects nothing";
+    EXPECT_EQ(mathDispatchStateNow(), kMathNoSelection) << "a call after switching off selects nothing";
     expectTable(expectedTable({}));
 
     EXPECT_EQ(D3DXCpuOptimizations(TRUE), 2);
@@ -199,7 +199,7 @@ TEST_F(Dispatch, SimultaneousFirstCallsSelectOnce)
         thread.join();
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(mathSelectionsForTesting(), selections_before + 1);
-    EXPECT_NE(MathDispatchStateNow(), kMathNoSelection);
+    EXPECT_NE(mathDispatchStateNow(), kMathNoSelection);
     for (int slot = 0; slot < kMathSlotCount; ++slot)
         EXPECT_NE(mathSlotFunction(static_cast<MathSlot>(slot)), mathFirstCallStub(static_cast<MathSlot>(slot)));
 }

@@ -18,7 +18,7 @@ extern const InvSqrtEntry InvSqrtTable[512];
 // 1/sqrt(l) for a positive, normal l. The mantissa with the lowest exponent
 // bit becomes m in [0.5, 2), which picks the entry; the remaining exponent
 // bits give the power of two to scale by.
-inline float TableInvSqrt(float l)
+inline float tableInvSqrt(float l)
 {
     std::uint32_t b;
     std::memcpy(&b, &l, sizeof b);

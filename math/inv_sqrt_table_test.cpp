@@ -50,7 +50,7 @@ TEST(InvSqrtTable, RelativeErrorStaysBelowTheBound)
     double worst = 0;
     auto check = [&](float l) {
         double exact = 1.0 / std::sqrt(static_cast<double>(l));
-        double error = std::fabs(TableInvSqrt(l) / exact - 1.0);
+        double error = std::fabs(tableInvSqrt(l) / exact - 1.0);
         worst = std::max(worst, error);
         ASSERT_LT(error, 1.55e-6) << l;
     };
@@ -60,8 +60,8 @@ TEST(InvSqrtTable, RelativeErrorStaysBelowTheBound)
         for (float m : {1.0f, 1.25f, 1.7f, 1.99f})
             check(std::ldexp(m, e));
     EXPECT_GT(worst, 1.0e-6) << "the sweep should reach the table's known worst region";
-    EXPECT_NEAR(TableInvSqrt(4.0f), 0.5f, 1.5e-6f * 0.5f);
-    EXPECT_EQ(TableInvSqrt(1.0f), 1.0f);
+    EXPECT_NEAR(tableInvSqrt(4.0f), 0.5f, 1.5e-6f * 0.5f);
+    EXPECT_EQ(tableInvSqrt(1.0f), 1.0f);
 }
 
 } // namespace

@@ -19,7 +19,7 @@ public:
     // then its array; either failing gives E_OUTOFMEMORY.
     static HRESULT Create(ID3DXMatrixStack** result)
     {
-        void* memory = HeapAllocate(sizeof(MatrixStack));
+        void* memory = heapAllocate(sizeof(MatrixStack));
         if (memory == nullptr)
             return E_OUTOFMEMORY;
         auto* stack = new (memory) MatrixStack();
@@ -55,7 +55,7 @@ public:
         if (count == 0) {
             AlignedFree16(m_stack);
             this->~MatrixStack();
-            HeapFree(this);
+            heapFree(this);
         }
         return count;
     }

@@ -29,37 +29,37 @@ D3DXMATRIX tagged(float tag)
 
 class MatrixStackTest : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(D3DXCreateMatrixStack(0, &stack), S_OK); }
+    void SetUp() override { ASSERT_EQ(D3DXCreateMatrixStack(0, &stack_), S_OK); }
     void TearDown() override
     {
-        if (stack != nullptr) {
-            EXPECT_EQ(stack->Release(), 0u);
+        if (stack_ != nullptr) {
+            EXPECT_EQ(stack_->Release(), 0u);
         }
     }
-    ID3DXMatrixStack* stack = nullptr;
+    ID3DXMatrixStack* stack_ = nullptr;
 };
 
 TEST_F(MatrixStackTest, StartsWithAnAlignedIdentityAndPopAtTheBottomIsHarmless)
 {
-    EXPECT_EQ(*stack->GetTop(), identity());
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(stack->GetTop()) % 16, 0u);
-    EXPECT_EQ(stack->Pop(), S_OK);
-    EXPECT_EQ(stack->Pop(), S_OK);
-    EXPECT_EQ(*stack->GetTop(), identity());
+    EXPECT_EQ(*stack_->GetTop(), identity());
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(stack_->GetTop()) % 16, 0u);
+    EXPECT_EQ(stack_->Pop(), S_OK);
+    EXPECT_EQ(stack_->Pop(), S_OK);
+    EXPECT_EQ(*stack_->GetTop(), identity());
 }
 
 TEST_F(MatrixStackTest, PushCopiesTheTopAndPopRestoresIt)
 {
     D3DXMATRIX first = tagged(1);
-    stack->LoadMatrix(&first);
-    D3DXMATRIX* below = stack->GetTop();
-    ASSERT_EQ(stack->Push(), S_OK);
-    EXPECT_EQ(stack->GetTop(), below + 1) << "one slot higher";
-    EXPECT_EQ(*stack->GetTop(), first);
-    stack->LoadIdentity();
-    EXPECT_EQ(*stack->GetTop(), identity());
-    EXPECT_EQ(stack->Pop(), S_OK);
-    EXPECT_EQ(*stack->GetTop(), first);
+    stack_->LoadMatrix(&first);
+    D3DXMATRIX* below = stack_->GetTop();
+    ASSERT_EQ(stack_->Push(), S_OK);
+    EXPECT_EQ(stack_->GetTop(), below + 1) << "one slot higher";
+    EXPECT_EQ(*stack_->GetTop(), first);
+    stack_->LoadIdentity();
+    EXPECT_EQ(*stack_->GetTop(), identity());
+    EXPECT_EQ(stack_->Pop(), S_OK);
+    EXPECT_EQ(*stack_->GetTop(), first);
 }
 
 // The array holds 16 matrices: the 16th push is the first that allocates, and
@@ -69,30 +69,30 @@ TEST_F(MatrixStackTest, GrowsByDoublingAndSurvivesARefusedAllocation)
     for (int push = 1; push <= 40; ++push) {
         SCOPED_TRACE(push);
         const D3DXMATRIX mine = tagged(static_cast<float>(push));
-        stack->LoadMatrix(&mine);
+        stack_->LoadMatrix(&mine);
         const bool grows = push == 16 || push == 32;
         {
             ScopedHeapFailure refuse(0);
-            HRESULT hr = stack->Push();
+            HRESULT hr = stack_->Push();
             if (grows) {
                 EXPECT_EQ(hr, E_OUTOFMEMORY);
                 EXPECT_EQ(refuse.failures(), 1);
-                EXPECT_EQ(*stack->GetTop(), mine) << "unchanged on failure";
+                EXPECT_EQ(*stack_->GetTop(), mine) << "unchanged on failure";
             } else {
                 EXPECT_EQ(hr, S_OK);
                 EXPECT_EQ(refuse.failures(), 0) << "no allocation below the capacity";
                 continue;
             }
         }
-        ASSERT_EQ(stack->Push(), S_OK);
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(stack->GetTop()) % 16, 0u);
+        ASSERT_EQ(stack_->Push(), S_OK);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(stack_->GetTop()) % 16, 0u);
     }
     // Every lower matrix survived both moves: the top is a copy of push 40's,
     // and below it each push's own matrix.
-    EXPECT_EQ(*stack->GetTop(), tagged(40));
+    EXPECT_EQ(*stack_->GetTop(), tagged(40));
     for (int push = 40; push >= 1; --push) {
-        stack->Pop();
-        ASSERT_EQ(*stack->GetTop(), tagged(static_cast<float>(push))) << push;
+        stack_->Pop();
+        ASSERT_EQ(*stack_->GetTop(), tagged(static_cast<float>(push))) << push;
     }
 }
 
@@ -102,13 +102,13 @@ TEST_F(MatrixStackTest, LocalFormsApplyTheirTransformFirst)
     D3DXMatrixRotationZ(&m, 0.5f);
     D3DXMatrixTranslation(&t, 1, 0, 0);
 
-    stack->LoadMatrix(&m);
-    stack->TranslateLocal(1, 0, 0);
-    EXPECT_EQ(*stack->GetTop(), *D3DXMatrixMultiply(&expected, &t, &m));
+    stack_->LoadMatrix(&m);
+    stack_->TranslateLocal(1, 0, 0);
+    EXPECT_EQ(*stack_->GetTop(), *D3DXMatrixMultiply(&expected, &t, &m));
 
-    stack->LoadMatrix(&m);
-    stack->Translate(1, 0, 0);
-    EXPECT_EQ(*stack->GetTop(), *D3DXMatrixMultiply(&expected, &m, &t));
+    stack_->LoadMatrix(&m);
+    stack_->Translate(1, 0, 0);
+    EXPECT_EQ(*stack_->GetTop(), *D3DXMatrixMultiply(&expected, &m, &t));
 
     struct Case {
         const char* what;
@@ -130,38 +130,38 @@ TEST_F(MatrixStackTest, LocalFormsApplyTheirTransformFirst)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         D3DXMATRIX r = c.build();
-        stack->LoadMatrix(&m);
-        c.apply(stack, false);
-        EXPECT_EQ(*stack->GetTop(), *D3DXMatrixMultiply(&expected, &m, &r));
-        stack->LoadMatrix(&m);
-        c.apply(stack, true);
-        EXPECT_EQ(*stack->GetTop(), *D3DXMatrixMultiply(&expected, &r, &m));
+        stack_->LoadMatrix(&m);
+        c.apply(stack_, false);
+        EXPECT_EQ(*stack_->GetTop(), *D3DXMatrixMultiply(&expected, &m, &r));
+        stack_->LoadMatrix(&m);
+        c.apply(stack_, true);
+        EXPECT_EQ(*stack_->GetTop(), *D3DXMatrixMultiply(&expected, &r, &m));
     }
 
-    stack->LoadMatrix(&m);
-    stack->MultMatrix(&t);
-    EXPECT_EQ(*stack->GetTop(), *D3DXMatrixMultiply(&expected, &m, &t));
-    stack->LoadMatrix(&m);
-    stack->MultMatrixLocal(&t);
-    EXPECT_EQ(*stack->GetTop(), *D3DXMatrixMultiply(&expected, &t, &m));
+    stack_->LoadMatrix(&m);
+    stack_->MultMatrix(&t);
+    EXPECT_EQ(*stack_->GetTop(), *D3DXMatrixMultiply(&expected, &m, &t));
+    stack_->LoadMatrix(&m);
+    stack_->MultMatrixLocal(&t);
+    EXPECT_EQ(*stack_->GetTop(), *D3DXMatrixMultiply(&expected, &t, &m));
 }
 
 TEST_F(MatrixStackTest, QueryInterfaceCountsReferences)
 {
     void* out = reinterpret_cast<void*>(0x1234);
     const IID other = {0x12345678, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
-    EXPECT_EQ(stack->QueryInterface(other, &out), E_NOINTERFACE);
+    EXPECT_EQ(stack_->QueryInterface(other, &out), E_NOINTERFACE);
     EXPECT_EQ(out, reinterpret_cast<void*>(0x1234)) << "left alone";
-    EXPECT_EQ(stack->QueryInterface(IID_IUnknown, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(stack_->QueryInterface(IID_IUnknown, nullptr), D3DERR_INVALIDCALL);
 
-    ASSERT_EQ(stack->QueryInterface(IID_ID3DXMatrixStack, &out), S_OK);
-    EXPECT_EQ(out, stack);
-    ASSERT_EQ(stack->QueryInterface(IID_IUnknown, &out), S_OK);
-    EXPECT_EQ(out, static_cast<IUnknown*>(stack));
-    EXPECT_EQ(stack->AddRef(), 4u) << "creation, two queries, this call";
-    EXPECT_EQ(stack->Release(), 3u);
-    EXPECT_EQ(stack->Release(), 2u);
-    EXPECT_EQ(stack->Release(), 1u);
+    ASSERT_EQ(stack_->QueryInterface(IID_ID3DXMatrixStack, &out), S_OK);
+    EXPECT_EQ(out, stack_);
+    ASSERT_EQ(stack_->QueryInterface(IID_IUnknown, &out), S_OK);
+    EXPECT_EQ(out, static_cast<IUnknown*>(stack_));
+    EXPECT_EQ(stack_->AddRef(), 4u) << "creation, two queries, this call";
+    EXPECT_EQ(stack_->Release(), 3u);
+    EXPECT_EQ(stack_->Release(), 2u);
+    EXPECT_EQ(stack_->Release(), 1u);
 }
 
 TEST(MatrixStackCreate, FailsCleanlyWithoutMemoryOrAnOutput)

@@ -380,7 +380,7 @@ TEST(MatrixBuilders, RotationAxisNormalisesTheAxis)
         const char* what;
         D3DXVECTOR3 axis;
         D3DXMATRIX* (*same_as)(D3DXMATRIX*, float);
-        float same_angle;
+        float sameAngle;
     };
     const Case cases[] = {
         {"(0, 2, 0) is RotationY", {0, 2, 0}, D3DXMatrixRotationY, angle},
@@ -391,7 +391,7 @@ TEST(MatrixBuilders, RotationAxisNormalisesTheAxis)
         SCOPED_TRACE(c.what);
         D3DXMATRIX m = sentinel(), expected;
         EXPECT_EQ(D3DXMatrixRotationAxis(&m, &c.axis, angle), &m);
-        c.same_as(&expected, c.same_angle);
+        c.same_as(&expected, c.sameAngle);
         expectMatrixNear(toDouble(expected), m, 4e-7);
     }
 
@@ -474,10 +474,10 @@ TEST(MatrixBuilders, YawPitchRollAppliesRollThenPitchThenYaw)
 // the scaling centre in the frame of the scaling rotation, rotate about the
 // rotation centre, then translate. Null arguments are left out.
 struct TransformationArgs {
-    const Vec* scaling_center;
-    const AxisAngle* scaling_rotation;
+    const Vec* scalingCenter;
+    const AxisAngle* scalingRotation;
     const Vec* scaling;
-    const Vec* rotation_center;
+    const Vec* rotationCenter;
     const AxisAngle* rotation;
     const Vec* translation;
 };
@@ -486,17 +486,17 @@ Vec transformationOracle(const TransformationArgs& a, Vec p)
 {
     if (a.scaling) {
         // The scaling centre only applies with a scaling rotation.
-        Vec center = (a.scaling_rotation && a.scaling_center) ? *a.scaling_center : Vec{0, 0, 0};
+        Vec center = (a.scalingRotation && a.scalingCenter) ? *a.scalingCenter : Vec{0, 0, 0};
         p = sub(p, center);
-        if (a.scaling_rotation)
-            p = rotate(p, a.scaling_rotation->axis, -a.scaling_rotation->angle);
+        if (a.scalingRotation)
+            p = rotate(p, a.scalingRotation->axis, -a.scalingRotation->angle);
         p = {p[0] * (*a.scaling)[0], p[1] * (*a.scaling)[1], p[2] * (*a.scaling)[2]};
-        if (a.scaling_rotation)
-            p = rotate(p, a.scaling_rotation->axis, a.scaling_rotation->angle);
+        if (a.scalingRotation)
+            p = rotate(p, a.scalingRotation->axis, a.scalingRotation->angle);
         p = add(p, center);
     }
     if (a.rotation) {
-        Vec center = a.rotation_center ? *a.rotation_center : Vec{0, 0, 0};
+        Vec center = a.rotationCenter ? *a.rotationCenter : Vec{0, 0, 0};
         p = add(rotate(sub(p, center), a.rotation->axis, a.rotation->angle), center);
     }
     if (a.translation)

@@ -18,7 +18,7 @@ class Mmx : public testing::Test {
 protected:
     void SetUp() override { resetMmxForTesting(); }
     void TearDown() override { resetMmxForTesting(); }
-    ScopedRegistry registry;
+    ScopedRegistry registry_;
 };
 
 TEST_F(Mmx, DetectedFromTheProcessorOnce)

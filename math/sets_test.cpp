@@ -222,7 +222,7 @@ void compareArray(MathSlot slot, ErasedMathFunction candidate, const Pool& pool)
     auto portable = reinterpret_cast<ArrayFunction<Out, In>>(mathPortableFunction(slot));
     struct Layout {
         UINT out_stride, in_stride, n;
-        bool in_place;
+        bool inPlace;
     };
     const Layout layouts[] = {
         {sizeof(Out), sizeof(In), 0, false},  {sizeof(Out), sizeof(In), 1, false},

@@ -69,7 +69,7 @@ TEST(Projection, SceneValues)
 struct Frustum {
     const char* what;
     std::function<D3DXMATRIX*(D3DXMATRIX*)> build;
-    bool right_handed;
+    bool rightHanded;
     bool perspective;
     double l, r, b, t; // extent at the near plane (the whole depth range for orthographic)
     double zn, zf;
@@ -116,7 +116,7 @@ TEST(Projection, MapsTheViewVolumeToTheUnitCube)
         EXPECT_EQ(f.build(&m), &m);
 
         // Right-handed views look down -z.
-        double forward = f.right_handed ? -1 : 1;
+        double forward = f.rightHanded ? -1 : 1;
         for (double depth : {f.zn, f.zf}) {
             // Perspective extents grow with distance from the eye.
             double spread = f.perspective ? depth / f.zn : 1;

@@ -110,7 +110,7 @@ D3DXVECTOR3* vec3Normalize(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV)
         *pOut = D3DXVECTOR3(0, 0, 0);
         return pOut;
     }
-    const float r = TableInvSqrt(l);
+    const float r = tableInvSqrt(l);
     *pOut = D3DXVECTOR3(x * r, y * r, z * r);
     return pOut;
 }

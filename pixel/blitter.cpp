@@ -13,16 +13,16 @@
 
 namespace quillon {
 
-HRESULT Blitter::Blt(ImageRegion& destination, ImageRegion& source, DWORD filter_word)
+HRESULT Blitter::Blt(ImageRegion& destination, ImageRegion& source, DWORD filter)
 {
-    filter = filter_word;
-    const DWORD type = filter & 0xFFFF;
-    if (type == 0 || type > D3DX_FILTER_BOX || (filter & 0xFFC00000u) != 0)
+    filter_ = filter;
+    const DWORD type = filter_ & 0xFFFF;
+    if (type == 0 || type > D3DX_FILTER_BOX || (filter_ & 0xFFC00000u) != 0)
         return D3DERR_INVALIDCALL;
 
-    source.srgb = (filter & D3DX_FILTER_SRGB_IN) != 0;
-    destination.srgb = (filter & D3DX_FILTER_SRGB_OUT) != 0;
-    destination.dither = (filter & D3DX_FILTER_DITHER) != 0;
+    source.srgb = (filter_ & D3DX_FILTER_SRGB_IN) != 0;
+    destination.srgb = (filter_ & D3DX_FILTER_SRGB_OUT) != 0;
+    destination.dither = (filter_ & D3DX_FILTER_DITHER) != 0;
 
     // Destroyed destination first, whatever the outcome.
     PixelCodecPtr sourceOwner;
@@ -33,8 +33,8 @@ HRESULT Blitter::Blt(ImageRegion& destination, ImageRegion& source, DWORD filter
     if (SUCCEEDED(hr))
         hr = destinationOwner->ConvertFrom(*sourceOwner);
     if (SUCCEEDED(hr)) {
-        destinationCodec = destinationOwner.get();
-        sourceCodec = sourceOwner.get();
+        destinationCodec_ = destinationOwner.get();
+        sourceCodec_ = sourceOwner.get();
         using Path = PathResult (Blitter::*)();
         static constexpr Path kPaths[] = {
             &Blitter::CopySameFormat, &Blitter::CopyConverted,  &Blitter::FilterNone,
@@ -53,23 +53,23 @@ HRESULT Blitter::Blt(ImageRegion& destination, ImageRegion& source, DWORD filter
     }
     destinationOwner.reset();
     sourceOwner.reset();
-    destinationCodec = nullptr;
-    sourceCodec = nullptr;
+    destinationCodec_ = nullptr;
+    sourceCodec_ = nullptr;
     return hr;
 }
 
 void Blitter::passGammaThrough()
 {
-    if (sourceCodec->srgb && destinationCodec->srgb) {
-        sourceCodec->srgb = false;
-        destinationCodec->srgb = false;
+    if (sourceCodec_->srgb && destinationCodec_->srgb) {
+        sourceCodec_->srgb = false;
+        destinationCodec_->srgb = false;
     }
 }
 
 bool Blitter::sameSize() const
 {
-    return sourceCodec->width == destinationCodec->width && sourceCodec->height == destinationCodec->height &&
-           sourceCodec->depth == destinationCodec->depth;
+    return sourceCodec_->width == destinationCodec_->width && sourceCodec_->height == destinationCodec_->height &&
+           sourceCodec_->depth == destinationCodec_->depth;
 }
 
 namespace {
@@ -87,7 +87,7 @@ bool samePalette(const PixelCodec& a, const PixelCodec& b)
 
 UINT dxtBlockBytes(D3DFORMAT format)
 {
-    if (!IsBlockCompressed(format))
+    if (!isBlockCompressed(format))
         return 0;
     return format == D3DFMT_DXT1 ? 8 : 16;
 }
@@ -109,8 +109,8 @@ std::size_t firstBlockOffset(const PixelCodec& codec, UINT block_bytes)
 
 Blitter::PathResult Blitter::CopySameFormat()
 {
-    PixelCodec& src = *sourceCodec;
-    PixelCodec& dst = *destinationCodec;
+    PixelCodec& src = *sourceCodec_;
+    PixelCodec& dst = *destinationCodec_;
     if (src.format != dst.format || src.colorKey != 0 || !sameSize() || src.srgb != dst.srgb ||
         !samePalette(src, dst))
         return PathResult::notMyCase();
@@ -156,14 +156,14 @@ Blitter::PathResult Blitter::CopyConverted()
 {
     if (!sameSize())
         return PathResult::notMyCase();
-    HeapArray<D3DXCOLOR> row(sourceCodec->width);
+    HeapArray<D3DXCOLOR> row(sourceCodec_->width);
     if (!row)
         return E_OUTOFMEMORY;
     passGammaThrough();
-    for (UINT z = 0; z < sourceCodec->depth; ++z) {
-        for (UINT y = 0; y < sourceCodec->height; ++y) {
-            sourceCodec->DecodeRow(y, z, row.get());
-            destinationCodec->EncodeRow(y, z, row.get());
+    for (UINT z = 0; z < sourceCodec_->depth; ++z) {
+        for (UINT y = 0; y < sourceCodec_->height; ++y) {
+            sourceCodec_->DecodeRow(y, z, row.get());
+            destinationCodec_->EncodeRow(y, z, row.get());
         }
     }
     return S_OK;
@@ -173,8 +173,8 @@ Blitter::PathResult Blitter::FilterNone()
 {
     if (filterType() != D3DX_FILTER_NONE)
         return PathResult::notMyCase();
-    const PixelCodec& src = *sourceCodec;
-    PixelCodec& dst = *destinationCodec;
+    const PixelCodec& src = *sourceCodec_;
+    PixelCodec& dst = *destinationCodec_;
     const UINT w = std::max(src.width, dst.width);
     const UINT h = std::min(src.height, dst.height);
     const UINT d = std::min(src.depth, dst.depth);
@@ -190,7 +190,7 @@ Blitter::PathResult Blitter::FilterNone()
     for (UINT z = 0; z < dst.depth; ++z) {
         for (UINT y = 0; y < dst.height; ++y) {
             if (z < d && y < h) {
-                sourceCodec->DecodeRow(y, z, work.get());
+                sourceCodec_->DecodeRow(y, z, work.get());
                 dst.EncodeRow(y, z, work.get());
             } else {
                 dst.EncodeRow(y, z, zero.get());
@@ -204,8 +204,8 @@ Blitter::PathResult Blitter::FilterPoint()
 {
     if (filterType() != D3DX_FILTER_POINT)
         return PathResult::notMyCase();
-    const PixelCodec& src = *sourceCodec;
-    PixelCodec& dst = *destinationCodec;
+    const PixelCodec& src = *sourceCodec_;
+    PixelCodec& dst = *destinationCodec_;
     if (dst.empty())
         return S_OK;  // nothing to write
     // An empty source has no pixel to sample.
@@ -231,7 +231,7 @@ Blitter::PathResult Blitter::FilterPoint()
         for (UINT y = 0; y < dst.height; ++y, fy += sy) {
             const auto source_y = static_cast<UINT>(fy >> 16);
             if (source_y != decoded) {
-                sourceCodec->DecodeRow(source_y, source_z, source_row.get());
+                sourceCodec_->DecodeRow(source_y, source_z, source_row.get());
                 decoded = source_y;
             }
             std::uint64_t fx = 0;

@@ -47,16 +47,16 @@ private:
     PathResult FilterTriangle2D();
     PathResult FilterTriangle3D();
 
-    DWORD filterType() const { return filter & 0xFF; }
+    DWORD filterType() const { return filter_ & 0xFF; }
     // Width, height and depth equal on both sides.
     bool sameSize() const;
     // Both ends gamma-encoded: the paths that never mix pixels pass values
     // through unconverted.
     void passGammaThrough();
 
-    PixelCodec* sourceCodec = nullptr;
-    PixelCodec* destinationCodec = nullptr;
-    DWORD filter = 0;
+    PixelCodec* sourceCodec_ = nullptr;
+    PixelCodec* destinationCodec_ = nullptr;
+    DWORD filter_ = 0;
 };
 
 } // namespace quillon

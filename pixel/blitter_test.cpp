@@ -356,7 +356,7 @@ TEST(Blitter, BoxWithAKeyOrGammaAveragesDecodedValues)
     TestImage encoded = makeImage(D3DFMT_A8R8G8B8, 4, 1, 1);
     ASSERT_EQ(blit(encoded, source, D3DX_FILTER_BOX | D3DX_FILTER_SRGB), S_OK);
     const float mean = (((0.0f + 0.0f) + 1.0f) + 0.0f) * 0.25f;
-    const float red = mean * TableInvSqrt(mean);
+    const float red = mean * tableInvSqrt(mean);
     EXPECT_EQ(byteOf(pixel32(encoded, 0, 0), 2), static_cast<std::uint32_t>(red * 255.0f + 0.5f));
     EXPECT_NE(byteOf(pixel32(encoded, 0, 0), 2), (0u + 0u + 255u + 0u + 2u) >> 2);
 }
@@ -468,7 +468,7 @@ TEST(HalveBox, EveryRoutineAveragesItsFieldsAndClearsTheRest)
     const UINT w = 7, h = 3;  // destination; an odd width also covers the SIMD routine's fallback
     for (const HalveCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "format " << c.format);
-        const HalveBoxRoutine routine = PortableHalveBox(c.format);
+        const HalveBoxRoutine routine = portableHalveBox(c.format);
         ASSERT_NE(routine, nullptr);
         TestImage source = randomImage(c.format, c.bytes, 2 * w, 2 * h, 1, c.format);
         TestImage destination = makeImage(c.format, c.bytes, w, h, 1, 0xAB);
@@ -492,7 +492,7 @@ TEST(HalveBox, EveryRoutineAveragesItsFieldsAndClearsTheRest)
             }
         }
     }
-    EXPECT_EQ(PortableHalveBox(D3DFMT_A16B16G16R16), nullptr);
+    EXPECT_EQ(portableHalveBox(D3DFMT_A16B16G16R16), nullptr);
     EXPECT_EQ(HalveBox(D3DFMT_R32F), nullptr);
 }
 
@@ -509,7 +509,7 @@ TEST(HalveBox, SimdRoutineMatchesThePortableOneExceptTheX8TopByte)
             TestImage simd = makeImage(format, 4, w, h);
             TestImage portable = makeImage(format, 4, w, h);
             HalveBox(format)(source.bytes.data(), source.region.rowPitch, simd.bytes.data(), simd.region.rowPitch, w, h);
-            PortableHalveBox(format)(source.bytes.data(), source.region.rowPitch, portable.bytes.data(),
+            portableHalveBox(format)(source.bytes.data(), source.region.rowPitch, portable.bytes.data(),
                                      portable.region.rowPitch, w, h);
             for (UINT y = 0; y < h; ++y) {
                 for (UINT x = 0; x < w; ++x) {

@@ -29,15 +29,15 @@ inline __m128 load(const D3DXCOLOR& c) { return _mm_loadu_ps(&c.r); }
 
 Blitter::PathResult Blitter::FilterBox2D()
 {
-    PixelCodec& src = *sourceCodec;
-    PixelCodec& dst = *destinationCodec;
+    PixelCodec& src = *sourceCodec_;
+    PixelCodec& dst = *destinationCodec_;
     if (filterType() != D3DX_FILTER_BOX || !halves(src.width, dst.width) || !halves(src.height, dst.height) ||
         src.depth != 1 || dst.depth != 1)
         return PathResult::notMyCase();
     const UINT sw = evenSize(src.width);
     const UINT sh = evenSize(src.height);
 
-    if ((filter & D3DX_FILTER_DITHER) == 0 && src.format == dst.format && sw >= 2 && sh >= 2 && !src.srgb &&
+    if ((filter_ & D3DX_FILTER_DITHER) == 0 && src.format == dst.format && sw >= 2 && sh >= 2 && !src.srgb &&
         !dst.srgb && src.colorKey == 0) {
         if (HalveBoxRoutine routine = HalveBox(src.format)) {
             routine(src.pixels, src.rowPitch, dst.pixels, dst.rowPitch, dst.width, dst.height);
@@ -70,8 +70,8 @@ Blitter::PathResult Blitter::FilterBox2D()
 
 Blitter::PathResult Blitter::FilterBox3D()
 {
-    PixelCodec& src = *sourceCodec;
-    PixelCodec& dst = *destinationCodec;
+    PixelCodec& src = *sourceCodec_;
+    PixelCodec& dst = *destinationCodec_;
     if (filterType() != D3DX_FILTER_BOX || !halves(src.width, dst.width) || !halves(src.height, dst.height) ||
         dst.depth != src.depth / 2)
         return PathResult::notMyCase();

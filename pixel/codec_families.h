@@ -19,19 +19,19 @@ namespace quillon {
 // Each makes a codec when the format belongs to its family and answers
 // true, leaving codec null when the heap refuses; false for a format of
 // another family.
-bool NewUnsignedCodec(const ImageRegion& region, PixelCodecPtr& codec);
-bool NewLuminanceCodec(const ImageRegion& region, PixelCodecPtr& codec);
-bool NewPaletteCodec(const ImageRegion& region, PixelCodecPtr& codec);
-bool NewSignedCodec(const ImageRegion& region, PixelCodecPtr& codec);
-bool NewFloatCodec(const ImageRegion& region, PixelCodecPtr& codec);
+bool newUnsignedCodec(const ImageRegion& region, PixelCodecPtr& codec);
+bool newLuminanceCodec(const ImageRegion& region, PixelCodecPtr& codec);
+bool newPaletteCodec(const ImageRegion& region, PixelCodecPtr& codec);
+bool newSignedCodec(const ImageRegion& region, PixelCodecPtr& codec);
+bool newFloatCodec(const ImageRegion& region, PixelCodecPtr& codec);
 
 namespace codec_detail {
 
 // Whether the whole-row loops of 512-bit vectors may run: the processor and
 // the system both support AVX-512 F and BW. Decided once per process; a test
 // can switch the loops off to check the narrower ones.
-bool WideVectors();
-void SetWideVectorsForTesting(bool allowed);
+bool wideVectors();
+void setWideVectorsForTesting(bool allowed);
 
 // Little-endian pixels of 1 to 8 bytes (the host is little-endian).
 template <typename Word, unsigned kBytes>
@@ -381,7 +381,7 @@ QUILLON_WIDE_VECTORS UINT encodeRowWide(BYTE* pixels, const D3DXCOLOR* in, UINT 
 // and, where four pixels can be done at once,
 //   static void decode4(const BYTE* pixels, D3DXCOLOR* out);
 //   static void encode4(BYTE* pixels, const D3DXCOLOR* in, const RowOffsets4& offsets);
-// and, where whole rows can go through 512-bit vectors (when WideVectors()),
+// and, where whole rows can go through 512-bit vectors (when wideVectors()),
 //   static UINT decodeWide(const BYTE* pixels, D3DXCOLOR* out, UINT n);
 //   static UINT encodeWide(BYTE* pixels, const D3DXCOLOR* in, UINT n, const float offsets[4]);
 // which do a multiple of four pixels from the row's start and return how many.
@@ -409,7 +409,7 @@ public:
         const UINT n = width;
         UINT x = 0;
         if constexpr (WholeRowsWide<Layout>) {
-            if (WideVectors())
+            if (wideVectors())
                 x = Layout::decodeWide(src, row, n);
         }
         if constexpr (FourAtATime<Layout>) {
@@ -444,7 +444,7 @@ public:
         // Four pixels per step, one per offset, so the offsets are constants
         // of the unrolled body and the loop can be vectorised across pixels.
         if constexpr (WholeRowsWide<Layout>) {
-            if (WideVectors())
+            if (wideVectors())
                 x = Layout::encodeWide(dst, row, n, d);
         }
         if constexpr (FourAtATime<Layout>) {

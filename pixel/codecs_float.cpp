@@ -29,7 +29,7 @@ public:
         const BYTE* src = pixelRow(y, z);
         UINT done = 0;
         if constexpr (kWideHalves) {
-            if (codec_detail::WideVectors())
+            if (codec_detail::wideVectors())
                 done = decodeHalvesWide(src, row, width);
         }
         for (UINT first = done; first < width; first += kChunk) {
@@ -52,7 +52,7 @@ public:
         BYTE* dst = pixelRow(y, z);
         UINT done = 0;
         if constexpr (kWideHalves) {
-            if (codec_detail::WideVectors())
+            if (codec_detail::wideVectors())
                 done = encodeHalvesWide(dst, row, width);
         }
         for (UINT first = done; first < width; first += kChunk) {
@@ -165,7 +165,7 @@ bool newCodec(const ImageRegion& region, PixelCodecPtr& codec)
 
 } // namespace
 
-bool NewFloatCodec(const ImageRegion& region, PixelCodecPtr& codec)
+bool newFloatCodec(const ImageRegion& region, PixelCodecPtr& codec)
 {
     switch (region.format) {
     case D3DFMT_R16F: return newCodec<FloatCodec<D3DXFLOAT16, 1>>(region, codec);

@@ -73,7 +73,7 @@ using AL16 = LuminanceLayout<std::uint32_t, 16, 16, 16>;
 
 } // namespace
 
-bool NewLuminanceCodec(const ImageRegion& region, PixelCodecPtr& codec)
+bool newLuminanceCodec(const ImageRegion& region, PixelCodecPtr& codec)
 {
     switch (region.format) {
     case D3DFMT_L8: return newLayoutCodec<L8>(region, codec);

@@ -67,7 +67,7 @@ struct A8P8 {
 
 } // namespace
 
-bool NewPaletteCodec(const ImageRegion& region, PixelCodecPtr& codec)
+bool newPaletteCodec(const ImageRegion& region, PixelCodecPtr& codec)
 {
     switch (region.format) {
     case D3DFMT_P8: return newLayoutCodec<P8>(region, codec);

@@ -58,7 +58,7 @@ struct CxV8U8 {
 
 } // namespace
 
-bool NewSignedCodec(const ImageRegion& region, PixelCodecPtr& codec)
+bool newSignedCodec(const ImageRegion& region, PixelCodecPtr& codec)
 {
     switch (region.format) {
     case D3DFMT_V8U8: return newLayoutCodec<V8U8>(region, codec);

@@ -174,7 +174,7 @@ using R16 = Unsigned<std::uint64_t, 6, Field{B, 0, 16}, Field{G, 16, 16}, Field{
 
 } // namespace
 
-bool NewUnsignedCodec(const ImageRegion& region, PixelCodecPtr& codec)
+bool newUnsignedCodec(const ImageRegion& region, PixelCodecPtr& codec)
 {
     switch (region.format) {
     case D3DFMT_R8G8B8: return newLayoutCodec<R8G8B8>(region, codec);

@@ -31,7 +31,7 @@ float EncodeGamma(float x)
 {
     if (!(x > 0.0f))
         return x < 0.0f ? 0.0f : x;  // 0 and NaN pass through; the root is undefined below 0
-    const float s = x * TableInvSqrt(x);
+    const float s = x * tableInvSqrt(x);
     return interpolate(GammaEncodeTable, s * 254.0f);
 }
 

@@ -86,15 +86,15 @@ const PixelFormatInfo& GetPixelFormatInfo(D3DFORMAT format)
     return kFallback;
 }
 
-std::span<const PixelFormatInfo> PixelFormatTable() { return kTable; }
+std::span<const PixelFormatInfo> pixelFormatTable() { return kTable; }
 
-bool IsBlockCompressed(D3DFORMAT format)
+bool isBlockCompressed(D3DFORMAT format)
 {
     return format == D3DFMT_DXT1 || format == D3DFMT_DXT2 || format == D3DFMT_DXT3 || format == D3DFMT_DXT4 ||
            format == D3DFMT_DXT5;
 }
 
-bool IsPairFormat(D3DFORMAT format)
+bool isPairFormat(D3DFORMAT format)
 {
     return format == D3DFMT_YUY2 || format == D3DFMT_UYVY || format == D3DFMT_R8G8_B8G8 ||
            format == D3DFMT_G8R8_G8B8;

@@ -17,15 +17,15 @@ enum class FormatKind : std::uint32_t {
 };
 
 // A four-character code: the first character in the lowest byte.
-constexpr DWORD MakeFourCC(char a, char b, char c, char d)
+constexpr DWORD makeFourCC(char a, char b, char c, char d)
 {
     return static_cast<DWORD>(static_cast<BYTE>(a)) | static_cast<DWORD>(static_cast<BYTE>(b)) << 8 |
            static_cast<DWORD>(static_cast<BYTE>(c)) << 16 | static_cast<DWORD>(static_cast<BYTE>(d)) << 24;
 }
 
 // The pipeline's own formats, produced by the image readers only.
-inline constexpr D3DFORMAT D3DFMT_AL16 = static_cast<D3DFORMAT>(MakeFourCC('A', 'L', '1', '6'));
-inline constexpr D3DFORMAT D3DFMT_R16 = static_cast<D3DFORMAT>(MakeFourCC(' ', 'R', '1', '6'));
+inline constexpr D3DFORMAT D3DFMT_AL16 = static_cast<D3DFORMAT>(makeFourCC('A', 'L', '1', '6'));
+inline constexpr D3DFORMAT D3DFMT_R16 = static_cast<D3DFORMAT>(makeFourCC(' ', 'R', '1', '6'));
 
 struct PixelFormatInfo {
     D3DFORMAT format;
@@ -46,11 +46,11 @@ static_assert(sizeof(PixelFormatInfo) == 36);
 const PixelFormatInfo& GetPixelFormatInfo(D3DFORMAT format);
 
 // The 57 rows in table order, the order the format search walks.
-std::span<const PixelFormatInfo> PixelFormatTable();
+std::span<const PixelFormatInfo> pixelFormatTable();
 
 // DXT1 to DXT5: 4 x 4 blocks.
-bool IsBlockCompressed(D3DFORMAT format);
+bool isBlockCompressed(D3DFORMAT format);
 // YUY2, UYVY, R8G8_B8G8 and G8R8_G8B8: pixel pairs sharing chroma.
-bool IsPairFormat(D3DFORMAT format);
+bool isPairFormat(D3DFORMAT format);
 
 } // namespace quillon

@@ -15,19 +15,19 @@ bool sameRow(const PixelFormatInfo& a, const PixelFormatInfo& b)
            a.greenBits == b.greenBits && a.blueBits == b.blueBits && a.substitutable == b.substitutable;
 }
 
-TEST(PixelFormatTable, UnknownCodesGiveTheFallbackRow)
+TEST(pixelFormatTable, UnknownCodesGiveTheFallbackRow)
 {
     const PixelFormatInfo fallback = {D3DFMT_UNKNOWN, FormatKind::Rgb, 32, 0, 8, 8, 8, 8, 0};
-    for (DWORD code : {0u, 72u, MakeFourCC('A', 'B', 'C', 'D'), 0xFFFFFFFFu}) {
+    for (DWORD code : {0u, 72u, makeFourCC('A', 'B', 'C', 'D'), 0xFFFFFFFFu}) {
         SCOPED_TRACE(code);
         EXPECT_TRUE(sameRow(GetPixelFormatInfo(static_cast<D3DFORMAT>(code)), fallback));
     }
 }
 
-TEST(PixelFormatTable, RowsAreUniqueAndFoundByCode)
+TEST(pixelFormatTable, RowsAreUniqueAndFoundByCode)
 {
     std::set<DWORD> seen;
-    for (const PixelFormatInfo& row : PixelFormatTable()) {
+    for (const PixelFormatInfo& row : pixelFormatTable()) {
         EXPECT_TRUE(seen.insert(row.format).second) << row.format;
         EXPECT_EQ(&GetPixelFormatInfo(row.format), &row);
     }
@@ -35,9 +35,9 @@ TEST(PixelFormatTable, RowsAreUniqueAndFoundByCode)
 }
 
 // Where the order and a few rows are fixed by the matching rules.
-TEST(PixelFormatTable, OrderAndKnownRows)
+TEST(pixelFormatTable, OrderAndKnownRows)
 {
-    auto table = PixelFormatTable();
+    auto table = pixelFormatTable();
     auto index = [&](D3DFORMAT f) { return &GetPixelFormatInfo(f) - table.data(); };
     EXPECT_EQ(index(D3DFMT_R8G8B8), 0);
     EXPECT_EQ(index(D3DFMT_A8P8), index(D3DFMT_X1R5G5B5) + 1) << "palettized rows follow X1R5G5B5";

@@ -102,7 +102,7 @@ void halveBytes4(const BYTE* source, UINT source_pitch, BYTE* destination, UINT 
 
 } // namespace
 
-HalveBoxRoutine PortableHalveBox(D3DFORMAT format)
+HalveBoxRoutine portableHalveBox(D3DFORMAT format)
 {
     switch (format) {
     case D3DFMT_A8R8G8B8:
@@ -131,7 +131,7 @@ HalveBoxRoutine HalveBox(D3DFORMAT format)
     case D3DFMT_A8B8G8R8: return &halveBytes4<&halvePacked<std::uint32_t, kByte0, kByte1, kByte2, kByte3>>;
     case D3DFMT_X8R8G8B8:
     case D3DFMT_X8B8G8R8: return &halveBytes4<&halvePacked<std::uint32_t, kByte0, kByte1, kByte2>>;
-    default: return PortableHalveBox(format);
+    default: return portableHalveBox(format);
     }
 }
 

@@ -19,6 +19,6 @@ using HalveBoxRoutine = void (*)(const BYTE* source, UINT source_pitch, BYTE* de
 HalveBoxRoutine HalveBox(D3DFORMAT format);
 
 // The portable routine, whatever the processor (for comparisons).
-HalveBoxRoutine PortableHalveBox(D3DFORMAT format);
+HalveBoxRoutine portableHalveBox(D3DFORMAT format);
 
 } // namespace quillon

@@ -27,7 +27,7 @@ struct ImageRegion {
 // pixels of one format, of which region is to be read or written, with the
 // caller's palette and key; neither dithered nor gamma-encoded (the blitter
 // sets both from its filter word).
-inline ImageRegion DescribePixels(void* pixels, D3DFORMAT format, UINT row_pitch, UINT slice_pitch,
+inline ImageRegion describePixels(void* pixels, D3DFORMAT format, UINT row_pitch, UINT slice_pitch,
                                   const D3DBOX& extent, const D3DBOX& region, const PALETTEENTRY* palette = nullptr,
                                   D3DCOLOR color_key = 0)
 {
@@ -35,14 +35,14 @@ inline ImageRegion DescribePixels(void* pixels, D3DFORMAT format, UINT row_pitch
 }
 
 // The box of a rectangle: one slice, front 0.
-inline D3DBOX BoxOfRect(const RECT& rect)
+inline D3DBOX boxOfRect(const RECT& rect)
 {
     return D3DBOX{static_cast<UINT>(rect.left), static_cast<UINT>(rect.top), static_cast<UINT>(rect.right),
                   static_cast<UINT>(rect.bottom), 0, 1};
 }
 
 // The rectangle of a box's columns and rows.
-inline RECT RectOfBox(const D3DBOX& box)
+inline RECT rectOfBox(const D3DBOX& box)
 {
     return RECT{static_cast<LONG>(box.Left), static_cast<LONG>(box.Top), static_cast<LONG>(box.Right),
                 static_cast<LONG>(box.Bottom)};
@@ -53,14 +53,14 @@ inline constexpr UINT kUnbounded = UINT32_MAX;
 
 // The rectangle runs forwards, from (0, 0) or beyond, and ends within
 // width x height.
-inline bool RectWithin(const RECT& rect, UINT width, UINT height)
+inline bool rectWithin(const RECT& rect, UINT width, UINT height)
 {
     return rect.left >= 0 && rect.top >= 0 && rect.left <= rect.right && rect.top <= rect.bottom &&
            static_cast<std::int64_t>(rect.right) <= width && static_cast<std::int64_t>(rect.bottom) <= height;
 }
 
 // The box runs forwards and ends within width x height x depth.
-inline bool BoxWithin(const D3DBOX& box, UINT width, UINT height, UINT depth)
+inline bool boxWithin(const D3DBOX& box, UINT width, UINT height, UINT depth)
 {
     return box.Left <= box.Right && box.Top <= box.Bottom && box.Front <= box.Back && box.Right <= width &&
            box.Bottom <= height && box.Back <= depth;

@@ -13,7 +13,7 @@ namespace quillon {
 LinearTaps BuildLinearTaps(UINT source_size, UINT destination_size, bool wrap)
 {
     LinearTaps taps(
-        static_cast<LinearTap*>(HeapAllocate(sizeof(LinearTap) * static_cast<std::size_t>(destination_size))));
+        static_cast<LinearTap*>(heapAllocate(sizeof(LinearTap) * static_cast<std::size_t>(destination_size))));
     if (!taps)
         return taps;
     const float scale = static_cast<float>(source_size) / static_cast<float>(destination_size);
@@ -92,8 +92,8 @@ private:
 
 Blitter::PathResult Blitter::FilterLinear2D()
 {
-    PixelCodec& src = *sourceCodec;
-    PixelCodec& dst = *destinationCodec;
+    PixelCodec& src = *sourceCodec_;
+    PixelCodec& dst = *destinationCodec_;
     if (filterType() != D3DX_FILTER_LINEAR || src.depth != 1 || dst.depth != 1)
         return PathResult::notMyCase();
     if (dst.empty())
@@ -102,8 +102,8 @@ Blitter::PathResult Blitter::FilterLinear2D()
     if (src.empty())
         return E_FAIL;
 
-    LinearTaps tx = BuildLinearTaps(src.width, dst.width, (filter & D3DX_FILTER_MIRROR_U) == 0);
-    LinearTaps ty = BuildLinearTaps(src.height, dst.height, (filter & D3DX_FILTER_MIRROR_V) == 0);
+    LinearTaps tx = BuildLinearTaps(src.width, dst.width, (filter_ & D3DX_FILTER_MIRROR_U) == 0);
+    LinearTaps ty = BuildLinearTaps(src.height, dst.height, (filter_ & D3DX_FILTER_MIRROR_V) == 0);
     HeapArray<D3DXCOLOR> row(dst.width);
     HeapArray<D3DXCOLOR> upper(src.width);
     HeapArray<D3DXCOLOR> lower(src.width);
@@ -125,8 +125,8 @@ Blitter::PathResult Blitter::FilterLinear2D()
 
 Blitter::PathResult Blitter::FilterLinear3D()
 {
-    PixelCodec& src = *sourceCodec;
-    PixelCodec& dst = *destinationCodec;
+    PixelCodec& src = *sourceCodec_;
+    PixelCodec& dst = *destinationCodec_;
     if (filterType() != D3DX_FILTER_LINEAR)
         return PathResult::notMyCase();
     if (dst.empty())
@@ -134,9 +134,9 @@ Blitter::PathResult Blitter::FilterLinear3D()
     if (src.empty())
         return E_FAIL;
 
-    LinearTaps tx = BuildLinearTaps(src.width, dst.width, (filter & D3DX_FILTER_MIRROR_U) == 0);
-    LinearTaps ty = BuildLinearTaps(src.height, dst.height, (filter & D3DX_FILTER_MIRROR_V) == 0);
-    LinearTaps tz = BuildLinearTaps(src.depth, dst.depth, (filter & D3DX_FILTER_MIRROR_W) == 0);
+    LinearTaps tx = BuildLinearTaps(src.width, dst.width, (filter_ & D3DX_FILTER_MIRROR_U) == 0);
+    LinearTaps ty = BuildLinearTaps(src.height, dst.height, (filter_ & D3DX_FILTER_MIRROR_V) == 0);
+    LinearTaps tz = BuildLinearTaps(src.depth, dst.depth, (filter_ & D3DX_FILTER_MIRROR_W) == 0);
     HeapArray<D3DXCOLOR> row(dst.width);
     HeapArray<D3DXCOLOR> buffers[4] = {HeapArray<D3DXCOLOR>(src.width), HeapArray<D3DXCOLOR>(src.width),
                                        HeapArray<D3DXCOLOR>(src.width), HeapArray<D3DXCOLOR>(src.width)};

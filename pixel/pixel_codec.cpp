@@ -70,8 +70,8 @@ inline bool isSignedClass(ValueClass value_class)
 // when the heap refused.
 bool newCodec(const ImageRegion& region, PixelCodecPtr& made)
 {
-    return NewUnsignedCodec(region, made) || NewLuminanceCodec(region, made) || NewPaletteCodec(region, made) ||
-           NewSignedCodec(region, made) || NewFloatCodec(region, made);
+    return newUnsignedCodec(region, made) || newLuminanceCodec(region, made) || newPaletteCodec(region, made) ||
+           newSignedCodec(region, made) || newFloatCodec(region, made);
 }
 
 } // namespace
@@ -131,11 +131,11 @@ PixelCodec::PixelCodec(const ImageRegion& region, UINT storage_bits, ValueClass 
     }
 }
 
-PixelCodec::~PixelCodec() { HeapFree(ConversionRow); }
+PixelCodec::~PixelCodec() { heapFree(ConversionRow); }
 
-void* PixelCodec::operator new(std::size_t bytes, const std::nothrow_t&) noexcept { return HeapAllocate(bytes); }
-void PixelCodec::operator delete(void* block) noexcept { HeapFree(block); }
-void PixelCodec::operator delete(void* block, const std::nothrow_t&) noexcept { HeapFree(block); }
+void* PixelCodec::operator new(std::size_t bytes, const std::nothrow_t&) noexcept { return heapAllocate(bytes); }
+void PixelCodec::operator delete(void* block) noexcept { heapFree(block); }
+void PixelCodec::operator delete(void* block, const std::nothrow_t&) noexcept { heapFree(block); }
 
 // [SECTION] Row frame
 
@@ -165,7 +165,7 @@ HRESULT PixelCodec::allocateConversionRow()
 {
     if (ConversionRow != nullptr)
         return S_OK;
-    ConversionRow = static_cast<D3DXCOLOR*>(HeapAllocate(sizeof(D3DXCOLOR) * static_cast<std::size_t>(width)));
+    ConversionRow = static_cast<D3DXCOLOR*>(heapAllocate(sizeof(D3DXCOLOR) * static_cast<std::size_t>(width)));
     return ConversionRow != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -233,11 +233,11 @@ D3DXCOLOR* EncodeGammaRow(PixelCodec& codec, const D3DXCOLOR* row)
         for (UINT x = 0; x < codec.width; ++x) {
             D3DXCOLOR c = row[x];
             if (colour) {
-                c.r = c.r * TableInvSqrt(c.r);
-                c.g = c.g * TableInvSqrt(c.g);
-                c.b = c.b * TableInvSqrt(c.b);
+                c.r = c.r * tableInvSqrt(c.r);
+                c.g = c.g * tableInvSqrt(c.g);
+                c.b = c.b * tableInvSqrt(c.b);
             } else {
-                c.a = c.a * TableInvSqrt(c.a);
+                c.a = c.a * tableInvSqrt(c.a);
             }
             out[x] = c;
         }
@@ -298,7 +298,7 @@ std::atomic<int> g_wideVectors{-1};  // -1 until decided
 
 } // namespace
 
-bool WideVectors()
+bool wideVectors()
 {
     int state = g_wideVectors.load(std::memory_order_relaxed);
     if (state < 0) {
@@ -308,7 +308,7 @@ bool WideVectors()
     return state == 1;
 }
 
-void SetWideVectorsForTesting(bool allowed)
+void setWideVectorsForTesting(bool allowed)
 {
     g_wideVectors.store(allowed && detectWideVectors() ? 1 : 0, std::memory_order_relaxed);
 }

@@ -214,8 +214,8 @@ std::vector<std::uint64_t> storedValues(UINT bytes)
 // with them switched off, so that every loop is checked on this machine.
 class VectorWidth {
 public:
-    explicit VectorWidth(bool wide) { codec_detail::SetWideVectorsForTesting(wide); }
-    ~VectorWidth() { codec_detail::SetWideVectorsForTesting(true); }
+    explicit VectorWidth(bool wide) { codec_detail::setWideVectorsForTesting(wide); }
+    ~VectorWidth() { codec_detail::setWideVectorsForTesting(true); }
 };
 
 class PixelCodecRows : public testing::TestWithParam<bool> {};
@@ -838,7 +838,7 @@ TEST(PixelCodecColorKey, KeyedPixelsDecodeAsTransparentBlack)
         D3DFORMAT format;
         UINT bytes;
         D3DCOLOR key;
-        D3DXCOLOR stored_color;  // encoded into the image first
+        D3DXCOLOR storedColor;  // encoded into the image first
         bool keyed;
     };
     const Case cases[] = {
@@ -863,7 +863,7 @@ TEST(PixelCodecColorKey, KeyedPixelsDecodeAsTransparentBlack)
         {
             PixelCodecPtr writer = makeCodec(image.region);
             ASSERT_EQ(acceptFloatRows(*writer), S_OK);
-            const D3DXCOLOR row[3] = {c.stored_color, D3DXCOLOR(0, 0, 0, 1), D3DXCOLOR(0.6f, 0.6f, 0.6f, 1)};
+            const D3DXCOLOR row[3] = {c.storedColor, D3DXCOLOR(0, 0, 0, 1), D3DXCOLOR(0.6f, 0.6f, 0.6f, 1)};
             writer->EncodeRow(0, 0, row);
         }
         const std::vector<BYTE> stored = image.bytes;
@@ -1042,7 +1042,7 @@ TEST(CreatePixelCodec, EveryOrdinaryTableFormatHasACodecOfItsClass)
         }
     };
     int with_codec = 0;
-    for (const PixelFormatInfo& info : PixelFormatTable()) {
+    for (const PixelFormatInfo& info : pixelFormatTable()) {
         SCOPED_TRACE(info.format);
         TestImage image = makeImage(info.format, 16, 4, 4);
         PixelCodecPtr codec;

@@ -572,7 +572,7 @@ TEST(ResampleBlit, TentClampsToTheSourceClassBeforeEncoding)
         D3DFORMAT format;
         UINT bytes;
         BYTE fill;  // every byte of the source
-        ValueClass value_class;
+        ValueClass valueClass;
     };
     const Case cases[] = {
         {"unsigned ones", D3DFMT_A8R8G8B8, 4, 0xFF, ValueClass::Unsigned},
@@ -593,10 +593,10 @@ TEST(ResampleBlit, TentClampsToTheSourceClassBeforeEncoding)
         ASSERT_EQ(blit(destination, source, D3DX_FILTER_TRIANGLE), S_OK);
 
         const auto unclamped = referenceTentBlit(decoded, s, d, D3DX_FILTER_TRIANGLE, ValueClass::Float);
-        const auto expected = referenceTentBlit(decoded, s, d, D3DX_FILTER_TRIANGLE, c.value_class);
+        const auto expected = referenceTentBlit(decoded, s, d, D3DX_FILTER_TRIANGLE, c.valueClass);
         ASSERT_EQ(firstDifference(storedFloats(destination), expected), -1);
         // Only meaningful where the clamp changed something.
-        EXPECT_EQ(firstDifference(unclamped, expected) >= 0, c.value_class != ValueClass::Float);
+        EXPECT_EQ(firstDifference(unclamped, expected) >= 0, c.valueClass != ValueClass::Float);
     }
 }
 

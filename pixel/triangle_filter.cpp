@@ -111,7 +111,7 @@ TriangleWeightsPtr BuildTriangleWeights(UINT source_size, UINT destination_size,
         (sizeof(TriangleWeights) + alignof(TentPair) - 1) / alignof(TentPair) * alignof(TentPair);
     const std::size_t offsets_offset = pairs_offset + count * sizeof(TentPair);
     const std::size_t bytes = offsets_offset + (static_cast<std::size_t>(source_size) + 1) * sizeof(UINT);
-    auto* block = static_cast<unsigned char*>(HeapAllocate(bytes));
+    auto* block = static_cast<unsigned char*>(heapAllocate(bytes));
     if (block == nullptr)
         return nullptr;
     TriangleWeightsPtr weights(new (block) TriangleWeights{});
@@ -161,11 +161,11 @@ public:
     {
         if (records_) {
             for (UINT i = 0; i < count_; ++i)
-                HeapFree(records_[i].buffer);
+                heapFree(records_[i].buffer);
         }
         if (spares_) {
             for (UINT i = 0; i < spareCount_; ++i)
-                HeapFree(spares_[i].buffer);
+                heapFree(spares_[i].buffer);
         }
     }
     AccumulatorSet(const AccumulatorSet&) = delete;
@@ -187,11 +187,11 @@ public:
             return false;
         if (peak == 0)
             return true;
-        spares_.reset(static_cast<RowAccumulator*>(HeapAllocate(peak * sizeof(RowAccumulator))));
+        spares_.reset(static_cast<RowAccumulator*>(heapAllocate(peak * sizeof(RowAccumulator))));
         if (!spares_)
             return false;
         for (spareCount_ = 0; spareCount_ < peak; ++spareCount_) {
-            auto* buffer = static_cast<D3DXCOLOR*>(HeapAllocate(entries_ * sizeof(D3DXCOLOR)));
+            auto* buffer = static_cast<D3DXCOLOR*>(heapAllocate(entries_ * sizeof(D3DXCOLOR)));
             if (buffer == nullptr)
                 return false;
             spares_[spareCount_] = RowAccumulator{buffer, free_, 0};
@@ -329,7 +329,7 @@ public:
             ++counts_[p->index];
         perColumn_ = *std::max_element(counts_.get(), counts_.get() + columns);
         taps_.reset(static_cast<TentPair*>(
-            HeapAllocate(static_cast<std::size_t>(columns) * perColumn_ * sizeof(TentPair))));
+            heapAllocate(static_cast<std::size_t>(columns) * perColumn_ * sizeof(TentPair))));
         if (!taps_)
             return;
         std::fill_n(counts_.get(), columns, 0u);
@@ -430,15 +430,15 @@ bool markRepeats(const TriangleWeights& weights, HeapArray<bool>& repeats)
 
 Blitter::PathResult Blitter::FilterTriangle2D()
 {
-    PixelCodec& src = *sourceCodec;
-    PixelCodec& dst = *destinationCodec;
+    PixelCodec& src = *sourceCodec_;
+    PixelCodec& dst = *destinationCodec_;
     if (src.depth != 1 || dst.depth != 1)
         return PathResult::notMyCase();
     // No weights can spread an empty axis, nor onto one.
     if (src.empty() || dst.empty())
         return E_FAIL;
-    TriangleWeightsPtr wx = BuildTriangleWeights(src.width, dst.width, wraps(filter, D3DX_FILTER_MIRROR_U));
-    TriangleWeightsPtr wy = BuildTriangleWeights(src.height, dst.height, wraps(filter, D3DX_FILTER_MIRROR_V));
+    TriangleWeightsPtr wx = BuildTriangleWeights(src.width, dst.width, wraps(filter_, D3DX_FILTER_MIRROR_U));
+    TriangleWeightsPtr wy = BuildTriangleWeights(src.height, dst.height, wraps(filter_, D3DX_FILTER_MIRROR_V));
     if (!wx || !wy)
         return E_OUTOFMEMORY;
 
@@ -491,13 +491,13 @@ Blitter::PathResult Blitter::FilterTriangle2D()
 
 Blitter::PathResult Blitter::FilterTriangle3D()
 {
-    PixelCodec& src = *sourceCodec;
-    PixelCodec& dst = *destinationCodec;
+    PixelCodec& src = *sourceCodec_;
+    PixelCodec& dst = *destinationCodec_;
     if (src.empty() || dst.empty())
         return E_FAIL;
-    TriangleWeightsPtr wx = BuildTriangleWeights(src.width, dst.width, wraps(filter, D3DX_FILTER_MIRROR_U));
-    TriangleWeightsPtr wy = BuildTriangleWeights(src.height, dst.height, wraps(filter, D3DX_FILTER_MIRROR_V));
-    TriangleWeightsPtr wz = BuildTriangleWeights(src.depth, dst.depth, wraps(filter, D3DX_FILTER_MIRROR_W));
+    TriangleWeightsPtr wx = BuildTriangleWeights(src.width, dst.width, wraps(filter_, D3DX_FILTER_MIRROR_U));
+    TriangleWeightsPtr wy = BuildTriangleWeights(src.height, dst.height, wraps(filter_, D3DX_FILTER_MIRROR_V));
+    TriangleWeightsPtr wz = BuildTriangleWeights(src.depth, dst.depth, wraps(filter_, D3DX_FILTER_MIRROR_W));
     if (!wx || !wy || !wz)
         return E_OUTOFMEMORY;
 

@@ -205,12 +205,12 @@ HRESULT createTextures(const TextureRequest& request, const TexturePlan& plan, C
 HRESULT loadLevel(IDirect3DBaseTexture9* texture, const TexturePlan& plan, UINT face, UINT level,
                   const DecodedImage& record, const PALETTEENTRY* destination_palette)
 {
-    ImageRegion source = DescribePixels(record.pixels, record.format, record.rowPitch, record.slicePitch, record.box,
+    ImageRegion source = describePixels(record.pixels, record.format, record.rowPitch, record.slicePitch, record.box,
                                         record.box, plan.palette, plan.colorKey);
     if (plan.type == D3DRTYPE_VOLUMETEXTURE) {
         ComRef<IDirect3DVolume9> volume;
         const HRESULT hr = static_cast<IDirect3DVolumeTexture9*>(texture)->GetVolumeLevel(level, volume.put());
-        return FAILED(hr) ? hr : LoadVolume(volume.get(), destination_palette, nullptr, source, plan.filter);
+        return FAILED(hr) ? hr : loadVolume(volume.get(), destination_palette, nullptr, source, plan.filter);
     }
     ComRef<IDirect3DSurface9> surface;
     const HRESULT hr = plan.type == D3DRTYPE_CUBETEXTURE
@@ -221,8 +221,8 @@ HRESULT loadLevel(IDirect3DBaseTexture9* texture, const TexturePlan& plan, UINT 
         return hr;
     // A surface takes one slice.
     source.slicePitch = 0;
-    source.extent = source.region = BoxOfRect(RectOfBox(record.box));
-    return LoadSurface(surface.get(), destination_palette, nullptr, source, plan.filter);
+    source.extent = source.region = boxOfRect(rectOfBox(record.box));
+    return loadSurface(surface.get(), destination_palette, nullptr, source, plan.filter);
 }
 
 // Face by face, the file's levels into the texture's, then (unless

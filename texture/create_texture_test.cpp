@@ -108,7 +108,7 @@ TEST(CreateTexture, ColourJpegBecomesAPowerOfTwoMipChain)
         const UINT lw = std::max(w / 2, 1u), lh = std::max(h / 2, 1u);
         std::vector<std::uint32_t> expected(static_cast<std::size_t>(lw) * lh);
         if (w >= 2 && h >= 2) {
-            PortableHalveBox(D3DFMT_X8R8G8B8)(reinterpret_cast<const BYTE*>(above.data()), w * 4,
+            portableHalveBox(D3DFMT_X8R8G8B8)(reinterpret_cast<const BYTE*>(above.data()), w * 4,
                                               reinterpret_cast<BYTE*>(expected.data()), lw * 4, lw, lh);
             const std::vector<std::uint32_t> actual = levelPixels(device.get(), texture.get(), level);
             ASSERT_EQ(actual.size(), expected.size());

@@ -33,7 +33,7 @@ protected:
         win32::withdrawModule("d3d9d.dll");
         resetDebugMuteForTesting();
     }
-    quillon::ScopedRegistry registry;
+    quillon::ScopedRegistry registry_;
 };
 
 TEST_F(DebugMute, MutesAndRestoresTheLoadedRuntimes)

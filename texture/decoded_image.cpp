@@ -11,7 +11,7 @@ namespace {
 using Reader = HRESULT (*)(DecodedImage&, const void*, UINT, bool);
 
 struct ReaderEntry {
-    D3DXIMAGE_FILEFORMAT file_format;
+    D3DXIMAGE_FILEFORMAT fileFormat;
     Reader read;
 };
 
@@ -23,9 +23,9 @@ constexpr ReaderEntry kReaders[] = {
 
 } // namespace
 
-bool DecodedImage::AllocatePixels(std::size_t bytes)
+bool DecodedImage::allocatePixels(std::size_t bytes)
 {
-    ownedPixels.reset(static_cast<BYTE*>(HeapAllocate(bytes)));
+    ownedPixels.reset(static_cast<BYTE*>(heapAllocate(bytes)));
     pixels = ownedPixels.get();
     return pixels != nullptr;
 }
@@ -41,7 +41,7 @@ HRESULT DecodedImage::Load(const void* data, UINT size, D3DXIMAGE_INFO* info, bo
         // Each reader starts from an empty record; what a refusing one
         // attached goes with the old record.
         *this = DecodedImage{};
-        fileFormat = reader.file_format;
+        fileFormat = reader.fileFormat;
         if (SUCCEEDED(reader.read(*this, data, size, decode_pixels))) {
             accepted = true;
             break;

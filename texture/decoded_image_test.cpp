@@ -64,8 +64,8 @@ TEST(DecodedImage, InfoWithoutDecoding)
     EXPECT_EQ(info.Format, D3DFMT_L8);
     EXPECT_EQ(info.Width, 12u);
     EXPECT_EQ(D3DXGetImageInfoFromFileInMemory(file.data(), 0, &info), D3DERR_INVALIDCALL);
-    EXPECT_EQ(ReportedFormat(static_cast<D3DFORMAT>(MakeFourCC('A', 'L', '1', '6'))), D3DFMT_A8L8);
-    EXPECT_EQ(ReportedFormat(static_cast<D3DFORMAT>(MakeFourCC(' ', 'R', '1', '6'))), D3DFMT_R8G8B8);
+    EXPECT_EQ(ReportedFormat(static_cast<D3DFORMAT>(makeFourCC('A', 'L', '1', '6'))), D3DFMT_A8L8);
+    EXPECT_EQ(ReportedFormat(static_cast<D3DFORMAT>(makeFourCC(' ', 'R', '1', '6'))), D3DFMT_R8G8B8);
     EXPECT_EQ(ReportedFormat(D3DFMT_DXT3), D3DFMT_DXT3);
 }
 

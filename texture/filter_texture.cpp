@@ -50,7 +50,7 @@ struct SurfaceLevels {
         return FAILED(hr) ? hr : lock.Lock(region, surface.get(), palette, nullptr, 0, flags);
     }
     // A failed write must not carry a copy's untouched contents over the level.
-    static void abandon(Lock& lock) { lock.Abandon(); }
+    static void abandon(Lock& lock) { lock.abandon(); }
 };
 
 struct VolumeLevels {
@@ -87,7 +87,7 @@ HRESULT filterChain(const Levels& levels, UINT source_level, UINT count, const P
         hr = levels.lock(i, locks[to], regions[to], palette, 0);
         if (FAILED(hr))
             return hr;
-        hr = LoadPixels(regions[to], regions[from], filter);
+        hr = loadPixels(regions[to], regions[from], filter);
         if (FAILED(hr)) {
             Levels::abandon(locks[to]);
             return hr;

@@ -33,7 +33,7 @@ struct MemorySource {
     jpeg_source_mgr manager;
     const JOCTET* data;
     std::size_t size;
-    bool handed_over;  // the bytes were given to the library once already
+    bool handedOver;  // the bytes were given to the library once already
 };
 
 [[noreturn]] void exitWithError(j_common_ptr info)
@@ -63,11 +63,11 @@ void termSource(j_decompress_ptr) {}
 boolean fillInputBuffer(j_decompress_ptr info)
 {
     auto* source = reinterpret_cast<MemorySource*>(info->src);
-    if (source->handed_over) {
+    if (source->handedOver) {
         info->err->msg_code = JERR_INPUT_EOF;
         (*info->err->error_exit)(reinterpret_cast<j_common_ptr>(info));
     }
-    source->handed_over = true;
+    source->handedOver = true;
     source->manager.next_input_byte = source->data;
     source->manager.bytes_in_buffer = source->size;
     return TRUE;
@@ -134,7 +134,7 @@ HRESULT ReadJpeg(DecodedImage& image, const void* data, UINT size, bool decode_p
     source->manager.term_source = termSource;
     source->data = static_cast<const JOCTET*>(data);
     source->size = size;
-    source->handed_over = false;
+    source->handedOver = false;
     info.src = &source->manager;
 
     jpeg_read_header(&info, TRUE);
@@ -178,7 +178,7 @@ HRESULT ReadJpeg(DecodedImage& image, const void* data, UINT size, bool decode_p
 
     failure = E_OUTOFMEMORY;
     const std::size_t bytes = static_cast<std::size_t>(image.rowPitch) * height;
-    if (!image.AllocatePixels(bytes)) {
+    if (!image.allocatePixels(bytes)) {
         jpeg_destroy_decompress(&info);
         return E_OUTOFMEMORY;
     }

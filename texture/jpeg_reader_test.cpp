@@ -120,7 +120,7 @@ TEST(JpegReader, ColourIsExactlyTheLibrarysRgbRepacked)
         const char* what;
         int h, v;
         bool progressive;
-        unsigned restart_rows;
+        unsigned restartRows;
     };
     const Case cases[] = {
         {"4:2:0", 2, 2, false, 0},       {"4:2:2", 2, 1, false, 0}, {"4:4:4", 1, 1, false, 0},
@@ -130,7 +130,7 @@ TEST(JpegReader, ColourIsExactlyTheLibrarysRgbRepacked)
         SCOPED_TRACE(c.what);
         const std::vector<std::uint8_t> samples = gradient(37, 23, 3);
         const std::vector<std::uint8_t> file =
-            writeJpeg(37, 23, 3, samples.data(), 80, {c.h, c.v, c.progressive, c.restart_rows});
+            writeJpeg(37, 23, 3, samples.data(), 80, {c.h, c.v, c.progressive, c.restartRows});
         int width = 0, height = 0;
         std::vector<std::uint8_t> rgb;
         quillon::readJpeg(file, rgb, &width, &height);

@@ -50,14 +50,14 @@ bool deviceCopy(IDirect3DSurface9* destination, const D3DSURFACE_DESC& destinati
 ImageRegion callerMemory(LPCVOID memory, D3DFORMAT format, UINT row_pitch, UINT slice_pitch, const D3DBOX& box,
                          const PALETTEENTRY* palette, D3DCOLOR color_key)
 {
-    return DescribePixels(const_cast<void*>(memory), format, row_pitch, slice_pitch, box, box, palette, color_key);
+    return describePixels(const_cast<void*>(memory), format, row_pitch, slice_pitch, box, box, palette, color_key);
 }
 
 } // namespace
 
 // [SECTION] The loaders behind every entry point
 
-HRESULT LoadPixels(ImageRegion& destination, ImageRegion& source, DWORD filter)
+HRESULT loadPixels(ImageRegion& destination, ImageRegion& source, DWORD filter)
 {
     if (filter == D3DX_DEFAULT)
         filter = D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER;
@@ -66,7 +66,7 @@ HRESULT LoadPixels(ImageRegion& destination, ImageRegion& source, DWORD filter)
     return FAILED(hr) ? hr : S_OK;
 }
 
-HRESULT LoadSurface(IDirect3DSurface9* surface, const PALETTEENTRY* palette, const RECT* rect, ImageRegion& source,
+HRESULT loadSurface(IDirect3DSurface9* surface, const PALETTEENTRY* palette, const RECT* rect, ImageRegion& source,
                     DWORD filter)
 {
     SurfaceLock lock;
@@ -74,15 +74,15 @@ HRESULT LoadSurface(IDirect3DSurface9* surface, const PALETTEENTRY* palette, con
     HRESULT hr = lock.Lock(destination, surface, palette, rect, 0, 0);
     if (FAILED(hr))
         return hr;
-    hr = LoadPixels(destination, source, filter);
+    hr = loadPixels(destination, source, filter);
     // A failed write must not carry a copy's untouched contents over the
     // surface's own.
     if (FAILED(hr))
-        lock.Abandon();
+        lock.abandon();
     return hr;
 }
 
-HRESULT LoadVolume(IDirect3DVolume9* volume, const PALETTEENTRY* palette, const D3DBOX* box, ImageRegion& source,
+HRESULT loadVolume(IDirect3DVolume9* volume, const PALETTEENTRY* palette, const D3DBOX* box, ImageRegion& source,
                    DWORD filter)
 {
     VolumeLock lock;
@@ -90,7 +90,7 @@ HRESULT LoadVolume(IDirect3DVolume9* volume, const PALETTEENTRY* palette, const 
     const HRESULT hr = lock.Lock(destination, volume, palette, box, 0, 0);
     if (FAILED(hr))
         return hr;
-    return LoadPixels(destination, source, filter);
+    return loadPixels(destination, source, filter);
 }
 
 } // namespace quillon
@@ -107,10 +107,10 @@ HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface9* pDestSurface, const PALETTE
     // Caller memory has no known bounds: at least a rectangle must not run
     // backwards or start before the memory it describes.
     if (pDestSurface == nullptr || pSrcMemory == nullptr || pSrcRect == nullptr ||
-        !RectWithin(*pSrcRect, kUnbounded, kUnbounded))
+        !rectWithin(*pSrcRect, kUnbounded, kUnbounded))
         return D3DERR_INVALIDCALL;
-    ImageRegion source = callerMemory(pSrcMemory, SrcFormat, SrcPitch, 0, BoxOfRect(*pSrcRect), pSrcPalette, ColorKey);
-    return LoadSurface(pDestSurface, pDestPalette, pDestRect, source, Filter);
+    ImageRegion source = callerMemory(pSrcMemory, SrcFormat, SrcPitch, 0, boxOfRect(*pSrcRect), pSrcPalette, ColorKey);
+    return loadSurface(pDestSurface, pDestPalette, pDestRect, source, Filter);
 }
 
 HRESULT D3DXLoadVolumeFromMemory(IDirect3DVolume9* pDestVolume, const PALETTEENTRY* pDestPalette,
@@ -119,11 +119,11 @@ HRESULT D3DXLoadVolumeFromMemory(IDirect3DVolume9* pDestVolume, const PALETTEENT
                                  DWORD Filter, D3DCOLOR ColorKey)
 {
     if (pDestVolume == nullptr || pSrcMemory == nullptr || pSrcBox == nullptr ||
-        !BoxWithin(*pSrcBox, kUnbounded, kUnbounded, kUnbounded))
+        !boxWithin(*pSrcBox, kUnbounded, kUnbounded, kUnbounded))
         return D3DERR_INVALIDCALL;
     ImageRegion source =
         callerMemory(pSrcMemory, SrcFormat, SrcRowPitch, SrcSlicePitch, *pSrcBox, pSrcPalette, ColorKey);
-    return LoadVolume(pDestVolume, pDestPalette, pDestBox, source, Filter);
+    return loadVolume(pDestVolume, pDestPalette, pDestBox, source, Filter);
 }
 
 HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* pDestSurface, const PALETTEENTRY* pDestPalette,
@@ -154,7 +154,7 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* pDestSurface, const PALETT
     hr = lock.Lock(source, pSrcSurface, pSrcPalette, pSrcRect, ColorKey, flags);
     if (FAILED(hr))
         return hr;
-    hr = LoadSurface(pDestSurface, pDestPalette, pDestRect, source, Filter);
+    hr = loadSurface(pDestSurface, pDestPalette, pDestRect, source, Filter);
     lock.Unlock();
     if (FAILED(hr))
         return hr;
@@ -181,7 +181,7 @@ HRESULT D3DXLoadVolumeFromVolume(IDirect3DVolume9* pDestVolume, const PALETTEENT
     HRESULT hr = lock.Lock(source, pSrcVolume, pSrcPalette, pSrcBox, ColorKey, flags);
     if (FAILED(hr))
         return hr;
-    hr = LoadVolume(pDestVolume, pDestPalette, pDestBox, source, Filter);
+    hr = loadVolume(pDestVolume, pDestPalette, pDestBox, source, Filter);
     lock.Unlock();
     return hr;
 }
@@ -198,15 +198,15 @@ HRESULT D3DXLoadSurfaceFromFileInMemory(IDirect3DSurface9* pDestSurface, const P
     if (FAILED(hr))
         return hr;
     // The first slice of a volume image, unless the caller names a part.
-    RECT rect = RectOfBox(image.box);
+    RECT rect = rectOfBox(image.box);
     if (pSrcRect != nullptr) {
-        if (!RectWithin(*pSrcRect, image.width, image.height))
+        if (!rectWithin(*pSrcRect, image.width, image.height))
             return D3DERR_INVALIDCALL;
         rect = *pSrcRect;
     }
     ImageRegion source =
-        callerMemory(image.pixels, image.format, image.rowPitch, 0, BoxOfRect(rect), image.palette, ColorKey);
-    return LoadSurface(pDestSurface, pDestPalette, pDestRect, source, Filter);
+        callerMemory(image.pixels, image.format, image.rowPitch, 0, boxOfRect(rect), image.palette, ColorKey);
+    return loadSurface(pDestSurface, pDestPalette, pDestRect, source, Filter);
 }
 
 HRESULT D3DXLoadVolumeFromFileInMemory(IDirect3DVolume9* pDestVolume, const PALETTEENTRY* pDestPalette,
@@ -222,11 +222,11 @@ HRESULT D3DXLoadVolumeFromFileInMemory(IDirect3DVolume9* pDestVolume, const PALE
         return hr;
     D3DBOX box = image.box;
     if (pSrcBox != nullptr) {
-        if (!BoxWithin(*pSrcBox, image.width, image.height, image.depth))
+        if (!boxWithin(*pSrcBox, image.width, image.height, image.depth))
             return D3DERR_INVALIDCALL;
         box = *pSrcBox;
     }
     ImageRegion source =
         callerMemory(image.pixels, image.format, image.rowPitch, image.slicePitch, box, image.palette, ColorKey);
-    return LoadVolume(pDestVolume, pDestPalette, pDestBox, source, Filter);
+    return loadVolume(pDestVolume, pDestPalette, pDestBox, source, Filter);
 }

@@ -9,14 +9,14 @@
 
 namespace quillon {
 
-// LoadPixels blits source into a destination the caller has locked.
-HRESULT LoadPixels(ImageRegion& destination, ImageRegion& source, DWORD filter);
-// LoadSurface and LoadVolume lock rect (box) of the destination (null: all
+// loadPixels blits source into a destination the caller has locked.
+HRESULT loadPixels(ImageRegion& destination, ImageRegion& source, DWORD filter);
+// loadSurface and loadVolume lock rect (box) of the destination (null: all
 // of it) with palette as its palette, and blit source into it. A surface is
 // left as it was when the blit fails.
-HRESULT LoadSurface(IDirect3DSurface9* surface, const PALETTEENTRY* palette, const RECT* rect, ImageRegion& source,
+HRESULT loadSurface(IDirect3DSurface9* surface, const PALETTEENTRY* palette, const RECT* rect, ImageRegion& source,
                     DWORD filter);
-HRESULT LoadVolume(IDirect3DVolume9* volume, const PALETTEENTRY* palette, const D3DBOX* box, ImageRegion& source,
+HRESULT loadVolume(IDirect3DVolume9* volume, const PALETTEENTRY* palette, const D3DBOX* box, ImageRegion& source,
                    DWORD filter);
 
 } // namespace quillon

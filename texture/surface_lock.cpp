@@ -15,12 +15,12 @@ namespace {
 // (or box) to their boundaries, within the surface.
 void alignToBlocks(D3DFORMAT format, UINT width, UINT height, LONG& left, LONG& top, LONG& right, LONG& bottom)
 {
-    if (IsBlockCompressed(format)) {
+    if (isBlockCompressed(format)) {
         left &= ~3;
         top &= ~3;
         right = std::min<LONG>((right + 3) & ~3, static_cast<LONG>(width));
         bottom = std::min<LONG>((bottom + 3) & ~3, static_cast<LONG>(height));
-    } else if (IsPairFormat(format)) {
+    } else if (isPairFormat(format)) {
         left &= ~1;
         right = std::min<LONG>((right + 1) & ~1, static_cast<LONG>(width));
     }
@@ -47,7 +47,7 @@ bool mayDiscard(Resource* resource, REFIID container_id, DWORD flags)
 ImageRegion lockedRegion(void* bits, D3DFORMAT format, UINT row_pitch, UINT slice_pitch, const D3DBOX& extent,
                          const D3DBOX& region, const PALETTEENTRY* palette, D3DCOLOR color_key)
 {
-    ImageRegion out = DescribePixels(bits, format, row_pitch, slice_pitch, extent, region, palette, color_key);
+    ImageRegion out = describePixels(bits, format, row_pitch, slice_pitch, extent, region, palette, color_key);
     out.dither = TRUE;
     return out;
 }
@@ -58,9 +58,9 @@ ImageRegion lockedRegion(void* bits, D3DFORMAT format, UINT row_pitch, UINT slic
 
 void SurfaceLock::releaseCopy()
 {
-    ReleaseAndClear(copy_);
-    ReleaseAndClear(copyTexture_);
-    ReleaseAndClear(device_);
+    releaseAndClear(copy_);
+    releaseAndClear(copyTexture_);
+    releaseAndClear(device_);
 }
 
 HRESULT SurfaceLock::Lock(ImageRegion& out, IDirect3DSurface9* surface, const PALETTEENTRY* palette,
@@ -77,7 +77,7 @@ HRESULT SurfaceLock::Lock(ImageRegion& out, IDirect3DSurface9* surface, const PA
         RECT region = {0, 0, width, height};
         bool partial = false;
         if (rect != nullptr) {
-            if (!RectWithin(*rect, desc.Width, desc.Height))
+            if (!rectWithin(*rect, desc.Width, desc.Height))
                 return D3DERR_INVALIDCALL;
             region = *rect;
             partial = region.left != 0 || region.top != 0 || region.right != width || region.bottom != height;
@@ -90,7 +90,7 @@ HRESULT SurfaceLock::Lock(ImageRegion& out, IDirect3DSurface9* surface, const PA
             // Block formats need a copy whose level 0 is whole blocks; a
             // deeper level of a larger texture has the surface's own size.
             UINT level = 0;
-            if (IsBlockCompressed(desc.Format)) {
+            if (isBlockCompressed(desc.Format)) {
                 while (((desc.Width << level) & 3) != 0 || ((desc.Height << level) & 3) != 0)
                     ++level;
             }
@@ -153,7 +153,7 @@ HRESULT SurfaceLock::Lock(ImageRegion& out, IDirect3DSurface9* surface, const PA
             region.bottom -= locked_rect.top;
         }
         out = lockedRegion(locked.pBits, desc.Format, static_cast<UINT>(locked.Pitch), 0,
-                           D3DBOX{0, 0, desc.Width, desc.Height, 0, 1}, BoxOfRect(region), palette, color_key);
+                           D3DBOX{0, 0, desc.Width, desc.Height, 0, 1}, boxOfRect(region), palette, color_key);
         flags_ = flags;
         surface_ = surface;
         surface_->AddRef();
@@ -178,7 +178,7 @@ HRESULT SurfaceLock::readIntoCopy(IDirect3DSurface9* surface, const D3DSURFACE_D
     return hr;
 }
 
-void SurfaceLock::Abandon()
+void SurfaceLock::abandon()
 {
     flags_ |= LOCK_READ_ONLY;
     Unlock();
@@ -200,7 +200,7 @@ HRESULT SurfaceLock::Unlock()
         surface_->UnlockRect();
     }
     releaseCopy();
-    ReleaseAndClear(surface_);
+    releaseAndClear(surface_);
     flags_ = 0;
     return S_OK;
 }
@@ -220,7 +220,7 @@ HRESULT CopySurfaceBits(IDirect3DSurface9* source, IDirect3DSurface9* destinatio
         source->UnlockRect();
         return hr;
     }
-    const UINT rows = IsBlockCompressed(desc.Format) ? (desc.Height + 3) / 4 : desc.Height;
+    const UINT rows = isBlockCompressed(desc.Format) ? (desc.Height + 3) / 4 : desc.Height;
     const auto row_bytes = static_cast<std::size_t>(std::min(from.Pitch, to.Pitch));
     for (UINT y = 0; y < rows; ++y) {
         std::memcpy(static_cast<BYTE*>(to.pBits) + static_cast<std::size_t>(y) * static_cast<std::size_t>(to.Pitch),
@@ -245,7 +245,7 @@ HRESULT VolumeLock::Lock(ImageRegion& out, IDirect3DVolume9* volume, const PALET
     D3DBOX region = {0, 0, desc.Width, desc.Height, 0, desc.Depth};
     bool partial = false;
     if (box != nullptr) {
-        if (!BoxWithin(*box, desc.Width, desc.Height, desc.Depth))
+        if (!boxWithin(*box, desc.Width, desc.Height, desc.Depth))
             return D3DERR_INVALIDCALL;
         region = *box;
         partial = region.Left != 0 || region.Top != 0 || region.Front != 0 || region.Right != desc.Width ||
@@ -296,7 +296,7 @@ HRESULT VolumeLock::Unlock()
 {
     if (volume_ != nullptr) {
         volume_->UnlockBox();
-        ReleaseAndClear(volume_);
+        releaseAndClear(volume_);
     }
     return S_OK;
 }

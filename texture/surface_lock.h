@@ -30,7 +30,7 @@ public:
     HRESULT Unlock();
     // Unlocks without writing a copy back: for a write that failed, whose
     // copy may hold nothing of the surface's old contents.
-    void Abandon();
+    void abandon();
 
 private:
     // Brings the surface's contents into copy_ (level: the copy's level).

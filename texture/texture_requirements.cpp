@@ -125,7 +125,7 @@ D3DFORMAT ChooseDeviceFormat(IDirect3DDevice9* device, DWORD Usage, D3DRESOURCET
 
     const PixelFormatInfo* best = &GetPixelFormatInfo(D3DFMT_UNKNOWN);
     UINT best_score = kFormatRejected;
-    for (const PixelFormatInfo& row : PixelFormatTable()) {
+    for (const PixelFormatInfo& row : pixelFormatTable()) {
         if (row.format == D3DFMT_UNKNOWN)
             continue;
         if (d3d && FAILED(d3d->CheckDeviceFormat(caps.AdapterOrdinal, caps.DeviceType, mode.Format, usage,
@@ -231,7 +231,7 @@ HRESULT CheckTextureRequirementsCore(IDirect3DDevice9* device, UINT* pWidth, UIN
         }
     }
 
-    if (IsBlockCompressed(format)) {
+    if (isBlockCompressed(format)) {
         width = roundUpToBlock(width);
         height = roundUpToBlock(height);
     }

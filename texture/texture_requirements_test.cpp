@@ -29,9 +29,9 @@ struct FakeAdapter {
     // anything else is caught.
     D3DDISPLAYMODE mode{800, 600, 75, D3DFMT_R5G6B5};
     DWORD behavior = D3DCREATE_HARDWARE_VERTEXPROCESSING;
-    bool every_format = false;
+    bool everyFormat = false;
     std::vector<D3DFORMAT> formats;
-    bool fail_get_direct3d = false;
+    bool failGetDirect3d = false;
 
     struct Probe {
         DWORD usage;
@@ -39,7 +39,7 @@ struct FakeAdapter {
         bool muted;
     };
     std::vector<Probe> probes;
-    int direct3d_refs = 0;
+    int direct3dRefs = 0;
 
     FakeAdapter()
     {
@@ -65,8 +65,8 @@ public:
     explicit FakeDirect3D(FakeAdapter& adapter) : adapter_(adapter) {}
 
     HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-    ULONG AddRef() override { return static_cast<ULONG>(++adapter_.direct3d_refs); }
-    ULONG Release() override { return static_cast<ULONG>(--adapter_.direct3d_refs); }
+    ULONG AddRef() override { return static_cast<ULONG>(++adapter_.direct3dRefs); }
+    ULONG Release() override { return static_cast<ULONG>(--adapter_.direct3dRefs); }
     UINT GetAdapterCount() override { return 1; }
     HRESULT GetAdapterDisplayMode(UINT, D3DDISPLAYMODE*) override { return E_NOTIMPL; }
     HRESULT CheckDeviceType(UINT, D3DDEVTYPE, D3DFORMAT, D3DFORMAT, BOOL) override { return E_NOTIMPL; }
@@ -79,7 +79,7 @@ public:
             return D3DERR_NOTAVAILABLE;
         const bool listed = std::find(adapter_.formats.begin(), adapter_.formats.end(), CheckFormat) !=
                             adapter_.formats.end();
-        return adapter_.every_format || listed ? S_OK : D3DERR_NOTAVAILABLE;
+        return adapter_.everyFormat || listed ? S_OK : D3DERR_NOTAVAILABLE;
     }
     HRESULT GetDeviceCaps(UINT, D3DDEVTYPE, D3DCAPS9*) override { return E_NOTIMPL; }
     HRESULT CreateDevice(UINT, D3DDEVTYPE, HWND, DWORD, D3DPRESENT_PARAMETERS*, IDirect3DDevice9**) override
@@ -98,7 +98,7 @@ public:
     // The queries the requirements make.
     HRESULT GetDirect3D(IDirect3D9** ppD3D9) override
     {
-        if (adapter_.fail_get_direct3d)
+        if (adapter_.failGetDirect3d)
             return D3DERR_INVALIDCALL;
         direct3d_.AddRef();
         *ppD3D9 = &direct3d_;
@@ -336,12 +336,12 @@ TEST(ChooseDeviceFormat, PicksAmongWhatTheDeviceSupports)
 TEST(ChooseDeviceFormat, ProbesEveryRowOnceWithTheDevicesModeAndType)
 {
     FakeAdapter adapter;
-    adapter.every_format = true;
+    adapter.everyFormat = true;
     FakeDevice device(adapter);
 
     EXPECT_EQ(ChooseDeviceFormat(&device, D3DUSAGE_DYNAMIC, D3DRTYPE_CUBETEXTURE, GetPixelFormatInfo(D3DFMT_UNKNOWN)),
               D3DFMT_A8R8G8B8);
-    ASSERT_EQ(adapter.probes.size(), PixelFormatTable().size());
+    ASSERT_EQ(adapter.probes.size(), pixelFormatTable().size());
     for (const FakeAdapter::Probe& probe : adapter.probes) {
         EXPECT_EQ(probe.usage, D3DUSAGE_DYNAMIC);
         EXPECT_EQ(probe.type, D3DRTYPE_CUBETEXTURE);
@@ -371,7 +371,7 @@ TEST(ChooseDeviceFormat, VertexTextureQueriesOnSoftwareDevicesAskForSoftwareProc
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "behaviour " << c.behavior << ", usage " << c.usage);
         FakeAdapter adapter;
-        adapter.every_format = true;
+        adapter.everyFormat = true;
         adapter.behavior = c.behavior;
         FakeDevice device(adapter);
         EXPECT_EQ(ChooseDeviceFormat(&device, c.usage, D3DRTYPE_TEXTURE, GetPixelFormatInfo(D3DFMT_A8R8G8B8)),
@@ -396,7 +396,7 @@ protected:
         resetDebugMuteForTesting();
         g_mute_calls.clear();
     }
-    quillon::ScopedRegistry registry;
+    quillon::ScopedRegistry registry_;
 };
 
 TEST_F(ChooseDeviceFormatMute, ProbesRunMutedAndTheDirect3DObjectIsReleased)
@@ -415,15 +415,15 @@ TEST_F(ChooseDeviceFormatMute, ProbesRunMutedAndTheDirect3DObjectIsReleased)
         for (const FakeAdapter::Probe& probe : adapter.probes)
             EXPECT_TRUE(probe.muted);
         EXPECT_EQ(g_mute_calls, (std::vector<BOOL>{TRUE, FALSE}));
-        EXPECT_EQ(adapter.direct3d_refs, 0) << "the Direct3D object is released";
+        EXPECT_EQ(adapter.direct3dRefs, 0) << "the Direct3D object is released";
     }
 }
 
 TEST(ChooseDeviceFormat, ADeviceWithoutItsDirect3DObjectConfirmsNothing)
 {
     FakeAdapter adapter;
-    adapter.every_format = true;
-    adapter.fail_get_direct3d = true;
+    adapter.everyFormat = true;
+    adapter.failGetDirect3d = true;
     FakeDevice device(adapter);
     EXPECT_EQ(ChooseDeviceFormat(&device, 0, D3DRTYPE_TEXTURE, GetPixelFormatInfo(D3DFMT_A8R8G8B8)), D3DFMT_UNKNOWN);
     D3DFORMAT format = D3DFMT_A8R8G8B8;
@@ -591,11 +591,11 @@ TEST(CheckTextureRequirements, FollowsTheDeviceCaps)
     constexpr DWORD kMips = D3DPTEXTURECAPS_MIPMAP | D3DPTEXTURECAPS_MIPCUBEMAP | D3DPTEXTURECAPS_MIPVOLUMEMAP;
     struct Case {
         const char* what;
-        DWORD texture_caps;
-        UINT max_width, max_height, max_aspect;
+        DWORD textureCaps;
+        UINT max_width, max_height, maxAspect;
         D3DRESOURCETYPE type;
         UINT width, height, depth, levels;
-        UINT out_width, out_height, out_depth, out_levels;
+        UINT out_width, out_height, out_depth, outLevels;
     };
     const Case cases[] = {
         {"square only, wide", kMips | D3DPTEXTURECAPS_SQUAREONLY, 4096, 4096, 0, kTex, 64, 16, 1, kDef, 16, 16, 1, 5},
@@ -632,13 +632,13 @@ TEST(CheckTextureRequirements, FollowsTheDeviceCaps)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FakeAdapter adapter;
-        adapter.every_format = true;
-        adapter.caps.TextureCaps = c.texture_caps;
+        adapter.everyFormat = true;
+        adapter.caps.TextureCaps = c.textureCaps;
         adapter.caps.MaxTextureWidth = c.max_width;
         adapter.caps.MaxTextureHeight = c.max_height;
-        adapter.caps.MaxTextureAspectRatio = c.max_aspect;
+        adapter.caps.MaxTextureAspectRatio = c.maxAspect;
         FakeDevice device(adapter);
-        const Outcome expected{c.out_width, c.out_height, c.out_depth, c.out_levels, D3DFMT_A8R8G8B8};
+        const Outcome expected{c.out_width, c.out_height, c.out_depth, c.outLevels, D3DFMT_A8R8G8B8};
         EXPECT_EQ(check(&device, {c.type, c.width, c.height, c.depth, c.levels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED}),
                   expected);
     }
@@ -648,7 +648,7 @@ TEST(CheckTextureRequirements, FollowsTheDeviceCaps)
 TEST(CheckTextureRequirements, RefusalsWriteNothing)
 {
     FakeAdapter adapter;
-    adapter.every_format = true;
+    adapter.everyFormat = true;
     FakeDevice permissive(adapter);
     ComRef<IDirect3DDevice9> colour16 = deviceWithProfile("colour16");
     ASSERT_TRUE(colour16);

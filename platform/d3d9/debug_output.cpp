@@ -26,7 +26,7 @@ void d3d9Message(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    win32::DebugTrace("Direct3D9: (ERROR) :%s\n", text);
+    win32::debugTrace("Direct3D9: (ERROR) :%s\n", text);
 }
 
 } // namespace quillon

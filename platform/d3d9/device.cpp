@@ -73,7 +73,7 @@ HRESULT Device::Create(Direct3D* direct3d, const D3DDEVICE_CREATION_PARAMETERS& 
     D3DPRESENT_PARAMETERS p = *parameters;
     const DeviceProfile& profile = direct3d->profile();
     if (p.BackBufferFormat == D3DFMT_UNKNOWN && p.Windowed)
-        p.BackBufferFormat = profile.display_mode.Format;
+        p.BackBufferFormat = profile.displayMode.Format;
     if (p.BackBufferFormat != D3DFMT_A8R8G8B8 && p.BackBufferFormat != D3DFMT_X8R8G8B8) {
         d3d9Message("Back buffer format %u is not supported", static_cast<unsigned>(p.BackBufferFormat));
         return D3DERR_INVALIDCALL;
@@ -98,7 +98,7 @@ HRESULT Device::Create(Direct3D* direct3d, const D3DDEVICE_CREATION_PARAMETERS& 
         if (p.BackBufferHeight == 0)
             p.BackBufferHeight = static_cast<UINT>(std::max<LONG>(client.bottom, 1));
     }
-    if (p.EnableAutoDepthStencil && !listed(profile.depth_formats, p.AutoDepthStencilFormat)) {
+    if (p.EnableAutoDepthStencil && !listed(profile.depthFormats, p.AutoDepthStencilFormat)) {
         d3d9Message("Automatic depth format %u is not supported", static_cast<unsigned>(p.AutoDepthStencilFormat));
         return D3DERR_INVALIDCALL;
     }
@@ -108,20 +108,20 @@ HRESULT Device::Create(Direct3D* direct3d, const D3DDEVICE_CREATION_PARAMETERS& 
         return E_OUTOFMEMORY;
     ResourceRules back_rules{D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
                              (p.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0};
-    device->back_buffer_ = std::make_unique<Surface>(device, device, back_rules);
-    bool ok = device->back_buffer_->memory.allocate(p.BackBufferFormat, p.BackBufferWidth, p.BackBufferHeight, 1);
+    device->backBuffer_ = std::make_unique<Surface>(device, device, back_rules);
+    bool ok = device->backBuffer_->memory.allocate(p.BackBufferFormat, p.BackBufferWidth, p.BackBufferHeight, 1);
     if (ok && p.EnableAutoDepthStencil) {
         ResourceRules depth_rules{D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT,
-                                  formatLayout(p.AutoDepthStencilFormat).lockable_depth};
-        device->auto_depth_ = std::make_unique<Surface>(device, device, depth_rules);
-        ok = device->auto_depth_->memory.allocate(p.AutoDepthStencilFormat, p.BackBufferWidth, p.BackBufferHeight, 1);
+                                  formatLayout(p.AutoDepthStencilFormat).lockableDepth};
+        device->autoDepth_ = std::make_unique<Surface>(device, device, depth_rules);
+        ok = device->autoDepth_->memory.allocate(p.AutoDepthStencilFormat, p.BackBufferWidth, p.BackBufferHeight, 1);
     }
     if (!ok) {
         device->Release();
         return D3DERR_OUTOFVIDEOMEMORY;
     }
-    device->render_target_ = device->back_buffer_.get();
-    device->depth_stencil_ = device->auto_depth_.get();
+    device->renderTarget_ = device->backBuffer_.get();
+    device->depthStencil_ = device->autoDepth_.get();
     const D3DVIEWPORT9 viewport{0, 0, p.BackBufferWidth, p.BackBufferHeight, 0.0f, 1.0f};
     setDefaultPipelineState(&device->pipeline_, p.EnableAutoDepthStencil != FALSE, viewport);
     for (DWORD stage = 0; stage < 8; ++stage) {
@@ -148,12 +148,12 @@ Device::~Device()
         texture = nullptr;
     }
     // A device whose creation failed part-way has no targets bound yet.
-    if (render_target_ != nullptr && render_target_ != back_buffer_.get())
-        render_target_->Release();
-    if (depth_stencil_ != nullptr && depth_stencil_ != auto_depth_.get())
-        depth_stencil_->Release();
-    back_buffer_.reset();
-    auto_depth_.reset();
+    if (renderTarget_ != nullptr && renderTarget_ != backBuffer_.get())
+        renderTarget_->Release();
+    if (depthStencil_ != nullptr && depthStencil_ != autoDepth_.get())
+        depthStencil_->Release();
+    backBuffer_.reset();
+    autoDepth_.reset();
     // Whatever the program still holds outlives the device without it.
     for (DeviceChild* child : std::set<DeviceChild*>(children_))
         child->orphan();
@@ -206,7 +206,7 @@ HRESULT Device::GetDisplayMode(UINT iSwapChain, D3DDISPLAYMODE* pMode)
 {
     if (iSwapChain != 0 || pMode == nullptr)
         return D3DERR_INVALIDCALL;
-    *pMode = profile().display_mode;
+    *pMode = profile().displayMode;
     return S_OK;
 }
 
@@ -223,8 +223,8 @@ HRESULT Device::GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_T
 {
     if (iSwapChain != 0 || iBackBuffer != 0 || Type != D3DBACKBUFFER_TYPE_MONO || ppBackBuffer == nullptr)
         return D3DERR_INVALIDCALL;
-    back_buffer_->AddRef();
-    *ppBackBuffer = back_buffer_.get();
+    backBuffer_->AddRef();
+    *ppBackBuffer = backBuffer_.get();
     return S_OK;
 }
 
@@ -256,7 +256,7 @@ HRESULT Device::checkTextureRequest(D3DRESOURCETYPE type, UINT width, UINT heigh
         d3d9Message("Format %u cannot be held in memory", static_cast<unsigned>(format));
         return D3DERR_INVALIDCALL;
     }
-    if (layout.block_width == 2 && layout.block_height == 1 && width % 2 != 0) {
+    if (layout.blockWidth == 2 && layout.blockHeight == 1 && width % 2 != 0) {
         d3d9Message("Pair formats need an even width");
         return D3DERR_INVALIDCALL;
     }
@@ -376,7 +376,7 @@ HRESULT Device::CreateCubeTexture(UINT EdgeLength, UINT Levels, DWORD Usage, D3D
 HRESULT Device::newSurface(UINT width, UINT height, D3DFORMAT format, const ResourceRules& rules, Surface** out)
 {
     const FormatLayout layout = formatLayout(format);
-    if (width == 0 || height == 0 || (layout.block_width == 2 && layout.block_height == 1 && width % 2 != 0)) {
+    if (width == 0 || height == 0 || (layout.blockWidth == 2 && layout.blockHeight == 1 && width % 2 != 0)) {
         d3d9Message("Surface of size 0, or a pair format of odd width");
         return D3DERR_INVALIDCALL;
     }
@@ -395,7 +395,7 @@ HRESULT Device::CreateRenderTarget(UINT Width, UINT Height, D3DFORMAT Format, D3
                                    BOOL Lockable, IDirect3DSurface9** ppSurface, HANDLE* pSharedHandle)
 {
     if (ppSurface == nullptr || pSharedHandle != nullptr || MultiSample != D3DMULTISAMPLE_NONE ||
-        !listed(profile().render_target_formats, Format)) {
+        !listed(profile().renderTargetFormats, Format)) {
         d3d9Message("Render target of an unsupported format or sampling");
         return D3DERR_INVALIDCALL;
     }
@@ -410,13 +410,13 @@ HRESULT Device::CreateDepthStencilSurface(UINT Width, UINT Height, D3DFORMAT For
                                           DWORD, BOOL, IDirect3DSurface9** ppSurface, HANDLE* pSharedHandle)
 {
     if (ppSurface == nullptr || pSharedHandle != nullptr || MultiSample != D3DMULTISAMPLE_NONE ||
-        !listed(profile().depth_formats, Format)) {
+        !listed(profile().depthFormats, Format)) {
         d3d9Message("Depth surface of an unsupported format or sampling");
         return D3DERR_INVALIDCALL;
     }
     Surface* surface = nullptr;
     HRESULT hr = newSurface(Width, Height, Format,
-                            {D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, formatLayout(Format).lockable_depth}, &surface);
+                            {D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, formatLayout(Format).lockableDepth}, &surface);
     if (SUCCEEDED(hr))
         *ppSurface = surface;
     return hr;
@@ -448,18 +448,18 @@ namespace {
 void copyBlocks(const LevelMemory& source, const RECT& rect, LevelMemory& destination, POINT at)
 {
     const FormatLayout layout = formatLayout(source.format);
-    const UINT rows = (static_cast<UINT>(rect.bottom - rect.top) + layout.block_height - 1) / layout.block_height;
+    const UINT rows = (static_cast<UINT>(rect.bottom - rect.top) + layout.blockHeight - 1) / layout.blockHeight;
     const std::size_t row_bytes =
-        static_cast<std::size_t>((static_cast<UINT>(rect.right - rect.left) + layout.block_width - 1) /
-                                 layout.block_width) *
-        layout.block_bytes;
-    const BYTE* from = source.bytes.data() + static_cast<std::size_t>(rect.top / static_cast<LONG>(layout.block_height)) * source.row_pitch +
-                       static_cast<std::size_t>(rect.left / static_cast<LONG>(layout.block_width)) * layout.block_bytes;
+        static_cast<std::size_t>((static_cast<UINT>(rect.right - rect.left) + layout.blockWidth - 1) /
+                                 layout.blockWidth) *
+        layout.blockBytes;
+    const BYTE* from = source.bytes.data() + static_cast<std::size_t>(rect.top / static_cast<LONG>(layout.blockHeight)) * source.rowPitch +
+                       static_cast<std::size_t>(rect.left / static_cast<LONG>(layout.blockWidth)) * layout.blockBytes;
     BYTE* to = destination.bytes.data() +
-               static_cast<std::size_t>(at.y / static_cast<LONG>(layout.block_height)) * destination.row_pitch +
-               static_cast<std::size_t>(at.x / static_cast<LONG>(layout.block_width)) * layout.block_bytes;
+               static_cast<std::size_t>(at.y / static_cast<LONG>(layout.blockHeight)) * destination.rowPitch +
+               static_cast<std::size_t>(at.x / static_cast<LONG>(layout.blockWidth)) * layout.blockBytes;
     for (UINT row = 0; row < rows; ++row)
-        std::memcpy(to + row * destination.row_pitch, from + row * source.row_pitch, row_bytes);
+        std::memcpy(to + row * destination.rowPitch, from + row * source.rowPitch, row_bytes);
 }
 
 // A rectangle inside a level whose edges sit on block boundaries (or on the
@@ -482,7 +482,7 @@ RECT wholeOf(const LevelMemory& memory)
 std::uint32_t pixelAt(const LevelMemory& memory, UINT x, UINT y)
 {
     std::uint32_t value;
-    std::memcpy(&value, memory.bytes.data() + static_cast<std::size_t>(y) * memory.row_pitch + x * 4, 4);
+    std::memcpy(&value, memory.bytes.data() + static_cast<std::size_t>(y) * memory.rowPitch + x * 4, 4);
     return value;
 }
 
@@ -640,7 +640,7 @@ HRESULT Device::StretchRect(IDirect3DSurface9* pSourceSurface, const RECT* pSour
     const double scale_x = static_cast<double>(from.right - from.left) / (to.right - to.left);
     const double scale_y = static_cast<double>(from.bottom - from.top) / (to.bottom - to.top);
     for (LONG y = to.top; y < to.bottom; ++y) {
-        BYTE* row = destination->memory.bytes.data() + static_cast<std::size_t>(y) * destination->memory.row_pitch;
+        BYTE* row = destination->memory.bytes.data() + static_cast<std::size_t>(y) * destination->memory.rowPitch;
         // Sample positions at pixel centres, mapped back into the source.
         const double sy = from.top + ((y - to.top) + 0.5) * scale_y - 0.5;
         for (LONG x = to.left; x < to.right; ++x) {
@@ -676,9 +676,9 @@ HRESULT Device::StretchRect(IDirect3DSurface9* pSourceSurface, const RECT* pSour
 
 void Device::bindTargets()
 {
-    color_target_ = render_target_->memory.view();
-    if (depth_stencil_ != nullptr)
-        depth_target_ = depth_stencil_->memory.view();
+    colorTarget_ = renderTarget_->memory.view();
+    if (depthStencil_ != nullptr)
+        depthTarget_ = depthStencil_->memory.view();
 }
 
 HRESULT Device::SetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9* pRenderTarget)
@@ -689,11 +689,11 @@ HRESULT Device::SetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9* pRen
         d3d9Message("SetRenderTarget needs a render-target surface of this device in slot 0");
         return D3DERR_INVALIDCALL;
     }
-    if (surface != back_buffer_.get())
+    if (surface != backBuffer_.get())
         surface->AddRef();
-    if (render_target_ != back_buffer_.get())
-        render_target_->Release();
-    render_target_ = surface;
+    if (renderTarget_ != backBuffer_.get())
+        renderTarget_->Release();
+    renderTarget_ = surface;
     // A new target resets the viewport to its whole area.
     pipeline_.viewport = D3DVIEWPORT9{0, 0, surface->memory.width, surface->memory.height, 0.0f, 1.0f};
     bindTargets();
@@ -704,8 +704,8 @@ HRESULT Device::GetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9** ppR
 {
     if (RenderTargetIndex != 0 || ppRenderTarget == nullptr)
         return D3DERR_INVALIDCALL;
-    render_target_->AddRef();
-    *ppRenderTarget = render_target_;
+    renderTarget_->AddRef();
+    *ppRenderTarget = renderTarget_;
     return S_OK;
 }
 
@@ -718,12 +718,12 @@ HRESULT Device::SetDepthStencilSurface(IDirect3DSurface9* pNewZStencil)
             d3d9Message("SetDepthStencilSurface needs a depth-stencil surface of this device");
             return D3DERR_INVALIDCALL;
         }
-        if (surface != auto_depth_.get())
+        if (surface != autoDepth_.get())
             surface->AddRef();
     }
-    if (depth_stencil_ != nullptr && depth_stencil_ != auto_depth_.get())
-        depth_stencil_->Release();
-    depth_stencil_ = surface;
+    if (depthStencil_ != nullptr && depthStencil_ != autoDepth_.get())
+        depthStencil_->Release();
+    depthStencil_ = surface;
     bindTargets();
     return S_OK;
 }
@@ -732,10 +732,10 @@ HRESULT Device::GetDepthStencilSurface(IDirect3DSurface9** ppZStencilSurface)
 {
     if (ppZStencilSurface == nullptr)
         return D3DERR_INVALIDCALL;
-    if (depth_stencil_ == nullptr)
+    if (depthStencil_ == nullptr)
         return D3DERR_NOTAVAILABLE;
-    depth_stencil_->AddRef();
-    *ppZStencilSurface = depth_stencil_;
+    depthStencil_->AddRef();
+    *ppZStencilSurface = depthStencil_;
     return S_OK;
 }
 
@@ -743,21 +743,21 @@ HRESULT Device::GetDepthStencilSurface(IDirect3DSurface9** ppZStencilSurface)
 
 HRESULT Device::BeginScene()
 {
-    if (in_scene_) {
+    if (inScene_) {
         d3d9Message("BeginScene inside a scene");
         return D3DERR_INVALIDCALL;
     }
-    in_scene_ = true;
+    inScene_ = true;
     return S_OK;
 }
 
 HRESULT Device::EndScene()
 {
-    if (!in_scene_) {
+    if (!inScene_) {
         d3d9Message("EndScene without BeginScene");
         return D3DERR_INVALIDCALL;
     }
-    in_scene_ = false;
+    inScene_ = false;
     return S_OK;
 }
 
@@ -767,15 +767,15 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
         d3d9Message("Clear with rectangles missing or unknown flags");
         return D3DERR_INVALIDCALL;
     }
-    if ((Flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && depth_stencil_ == nullptr) {
+    if ((Flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && depthStencil_ == nullptr) {
         d3d9Message("Clear of a depth buffer the device does not have");
         return D3DERR_INVALIDCALL;
     }
-    if ((Flags & D3DCLEAR_STENCIL) && depth_stencil_->memory.format != D3DFMT_D24S8) {
+    if ((Flags & D3DCLEAR_STENCIL) && depthStencil_->memory.format != D3DFMT_D24S8) {
         d3d9Message("Clear of a stencil the depth format does not have");
         return D3DERR_INVALIDCALL;
     }
-    clearBuffers(color_target_, depth_stencil_ != nullptr ? &depth_target_ : nullptr, pipeline_.viewport, Count, pRects,
+    clearBuffers(colorTarget_, depthStencil_ != nullptr ? &depthTarget_ : nullptr, pipeline_.viewport, Count, pRects,
                  Flags, Color, Z, Stencil);
     return S_OK;
 }
@@ -783,7 +783,7 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount, const void* pVertexStreamZeroData,
                                 UINT VertexStreamZeroStride)
 {
-    if (!in_scene_) {
+    if (!inScene_) {
         d3d9Message("DrawPrimitiveUP outside BeginScene and EndScene");
         return D3DERR_INVALIDCALL;
     }
@@ -793,7 +793,7 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCo
     }
     if (PrimitiveCount == 0)
         return S_OK;
-    return drawPrimitiveUP(pipeline_, color_target_, depth_stencil_ != nullptr ? &depth_target_ : nullptr,
+    return drawPrimitiveUP(pipeline_, colorTarget_, depthStencil_ != nullptr ? &depthTarget_ : nullptr,
                            PrimitiveType, PrimitiveCount, pVertexStreamZeroData, VertexStreamZeroStride);
 }
 
@@ -826,8 +826,8 @@ HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE State, D3DMATRIX* pMatrix)
 HRESULT Device::SetViewport(const D3DVIEWPORT9* pViewport)
 {
     if (pViewport == nullptr || pViewport->Width == 0 || pViewport->Height == 0 ||
-        static_cast<std::uint64_t>(pViewport->X) + pViewport->Width > render_target_->memory.width ||
-        static_cast<std::uint64_t>(pViewport->Y) + pViewport->Height > render_target_->memory.height) {
+        static_cast<std::uint64_t>(pViewport->X) + pViewport->Width > renderTarget_->memory.width ||
+        static_cast<std::uint64_t>(pViewport->Y) + pViewport->Height > renderTarget_->memory.height) {
         d3d9Message("Viewport empty or outside the render target");
         return D3DERR_INVALIDCALL;
     }
@@ -979,10 +979,10 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
     HWND window = hDestWindowOverride != nullptr ? hDestWindowOverride : parameters_.hDeviceWindow;
     if (window == nullptr)
         return S_OK;  // headless: the frame is only counted
-    const LevelMemory& frame = back_buffer_->memory;
+    const LevelMemory& frame = backBuffer_->memory;
     // The window scales the frame to its client area.
     if (!win32::presentToWindow(window, frame.bytes.data(), static_cast<int>(frame.width), static_cast<int>(frame.height),
-                                static_cast<int>(frame.row_pitch)))
+                                static_cast<int>(frame.rowPitch)))
         d3d9Message("Present to a window that no longer exists");
     return S_OK;
 }

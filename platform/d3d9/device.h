@@ -100,20 +100,20 @@ private:
     D3DCAPS9 caps_;
     ULONG references_ = 1;
     bool lost_ = false;
-    bool in_scene_ = false;
+    bool inScene_ = false;
     UINT presented_ = 0;
 
     // The implicit surfaces share the device's count and die with it.
-    std::unique_ptr<Surface> back_buffer_;
-    std::unique_ptr<Surface> auto_depth_;
-    Surface* render_target_ = nullptr;   // referenced
-    Surface* depth_stencil_ = nullptr;   // referenced, or null
+    std::unique_ptr<Surface> backBuffer_;
+    std::unique_ptr<Surface> autoDepth_;
+    Surface* renderTarget_ = nullptr;   // referenced
+    Surface* depthStencil_ = nullptr;   // referenced, or null
     IDirect3DBaseTexture9* textures_[8] = {};  // referenced
     DWORD stage_states_[8][kD3DTextureStageStateCount] = {};
     DWORD sampler_states_[8][kD3DSamplerStateCount] = {};
     PipelineState pipeline_;
-    PixelBuffer color_target_;
-    PixelBuffer depth_target_;
+    PixelBuffer colorTarget_;
+    PixelBuffer depthTarget_;
     std::set<DeviceChild*> children_;
 };
 

@@ -156,42 +156,42 @@ class HeadlessDevice : public testing::Test {
 protected:
     void SetUp() override
     {
-        d3d = ComRef<IDirect3D9>(Direct3DCreate9(D3D_SDK_VERSION));
+        d3d_ = ComRef<IDirect3D9>(Direct3DCreate9(D3D_SDK_VERSION));
         D3DPRESENT_PARAMETERS p = sceneParameters(nullptr, 64, 32);
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, device.put()),
+        ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, device_.put()),
                   S_OK);
     }
-    ComRef<IDirect3D9> d3d;
-    ComRef<IDirect3DDevice9> device;
+    ComRef<IDirect3D9> d3d_;
+    ComRef<IDirect3DDevice9> device_;
 };
 
 TEST_F(HeadlessDevice, ScenesPairUpAndDrawsNeedOne)
 {
     const float vertices[3][4] = {{0, 0, 0, 1}, {10, 0, 0, 1}, {0, 10, 0, 1}};
-    device->SetFVF(D3DFVF_XYZRHW);
-    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, vertices, 16), D3DERR_INVALIDCALL);
-    EXPECT_EQ(device->EndScene(), D3DERR_INVALIDCALL);
-    EXPECT_EQ(device->BeginScene(), S_OK);
-    EXPECT_EQ(device->BeginScene(), D3DERR_INVALIDCALL);
-    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, vertices, 16), S_OK);
-    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, nullptr, 16), D3DERR_INVALIDCALL);
-    EXPECT_EQ(device->EndScene(), S_OK);
-    EXPECT_EQ(device->EndScene(), D3DERR_INVALIDCALL);
+    device_->SetFVF(D3DFVF_XYZRHW);
+    EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, vertices, 16), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->EndScene(), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->BeginScene(), S_OK);
+    EXPECT_EQ(device_->BeginScene(), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, vertices, 16), S_OK);
+    EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, nullptr, 16), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->EndScene(), S_OK);
+    EXPECT_EQ(device_->EndScene(), D3DERR_INVALIDCALL);
 }
 
 TEST_F(HeadlessDevice, TargetsComeFromThisDevice)
 {
     ComRef<IDirect3DSurface9> target, depth;
-    ASSERT_EQ(device->CreateRenderTarget(16, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, target.put(), nullptr),
+    ASSERT_EQ(device_->CreateRenderTarget(16, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, target.put(), nullptr),
               S_OK);
-    ASSERT_EQ(device->CreateDepthStencilSurface(16, 8, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, FALSE, depth.put(), nullptr),
+    ASSERT_EQ(device_->CreateDepthStencilSurface(16, 8, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, FALSE, depth.put(), nullptr),
               S_OK);
-    ASSERT_EQ(device->SetRenderTarget(0, target.get()), S_OK);
-    ASSERT_EQ(device->SetDepthStencilSurface(depth.get()), S_OK);
+    ASSERT_EQ(device_->SetRenderTarget(0, target.get()), S_OK);
+    ASSERT_EQ(device_->SetDepthStencilSurface(depth.get()), S_OK);
     ComRef<IDirect3DSurface9> current;
-    ASSERT_EQ(device->GetRenderTarget(0, current.put()), S_OK);
+    ASSERT_EQ(device_->GetRenderTarget(0, current.put()), S_OK);
     EXPECT_EQ(current.get(), target.get());
-    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0), S_OK);
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0), S_OK);
     D3DLOCKED_RECT locked{};
     ASSERT_EQ(target->LockRect(&locked, nullptr, D3DLOCK_READONLY), S_OK);
     EXPECT_EQ(static_cast<const std::uint32_t*>(locked.pBits)[0], 0xFF102030u);
@@ -200,7 +200,7 @@ TEST_F(HeadlessDevice, TargetsComeFromThisDevice)
     // Another device's surfaces are refused and change nothing.
     ComRef<IDirect3DDevice9> other;
     D3DPRESENT_PARAMETERS p = sceneParameters(nullptr, 16, 8);
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, other.put()), S_OK);
+    ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, other.put()), S_OK);
     ComRef<IDirect3DSurface9> foreign_target, foreign_depth;
     ASSERT_EQ(other->CreateRenderTarget(16, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, foreign_target.put(),
                                         nullptr),
@@ -208,55 +208,55 @@ TEST_F(HeadlessDevice, TargetsComeFromThisDevice)
     ASSERT_EQ(other->CreateDepthStencilSurface(16, 8, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, FALSE, foreign_depth.put(),
                                                nullptr),
               S_OK);
-    EXPECT_EQ(device->SetRenderTarget(0, foreign_target.get()), D3DERR_INVALIDCALL);
-    EXPECT_EQ(device->SetDepthStencilSurface(foreign_depth.get()), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->SetRenderTarget(0, foreign_target.get()), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->SetDepthStencilSurface(foreign_depth.get()), D3DERR_INVALIDCALL);
     ComRef<IDirect3DSurface9> still;
-    ASSERT_EQ(device->GetRenderTarget(0, still.put()), S_OK);
+    ASSERT_EQ(device_->GetRenderTarget(0, still.put()), S_OK);
     EXPECT_EQ(still.get(), target.get());
     ComRef<IDirect3DSurface9> still_depth;
-    ASSERT_EQ(device->GetDepthStencilSurface(still_depth.put()), S_OK);
+    ASSERT_EQ(device_->GetDepthStencilSurface(still_depth.put()), S_OK);
     EXPECT_EQ(still_depth.get(), depth.get());
 }
 
 TEST_F(HeadlessDevice, LostDeviceAndFrameCount)
 {
-    EXPECT_EQ(device->TestCooperativeLevel(), S_OK);
-    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
-    EXPECT_EQ(d3d9PresentedFrames(device.get()), 1u);
-    ASSERT_TRUE(d3d9SetDeviceLost(device.get(), true));
-    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
-    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
-    EXPECT_EQ(d3d9PresentedFrames(device.get()), 1u);
-    d3d9SetDeviceLost(device.get(), false);
-    EXPECT_EQ(device->TestCooperativeLevel(), S_OK);
+    EXPECT_EQ(device_->TestCooperativeLevel(), S_OK);
+    EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(d3d9PresentedFrames(device_.get()), 1u);
+    ASSERT_TRUE(d3d9SetDeviceLost(device_.get(), true));
+    EXPECT_EQ(device_->TestCooperativeLevel(), D3DERR_DEVICELOST);
+    EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    EXPECT_EQ(d3d9PresentedFrames(device_.get()), 1u);
+    d3d9SetDeviceLost(device_.get(), false);
+    EXPECT_EQ(device_->TestCooperativeLevel(), S_OK);
 }
 
 TEST_F(HeadlessDevice, StatesLastUntilSetAgain)
 {
     DWORD value = 0;
-    device->GetRenderState(D3DRS_ZENABLE, &value);
+    device_->GetRenderState(D3DRS_ZENABLE, &value);
     EXPECT_EQ(value, 1u) << "depth testing is on with an automatic depth buffer";
-    device->GetRenderState(D3DRS_LIGHTING, &value);
+    device_->GetRenderState(D3DRS_LIGHTING, &value);
     EXPECT_EQ(value, 1u);
-    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    device->GetRenderState(D3DRS_CULLMODE, &value);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device_->GetRenderState(D3DRS_CULLMODE, &value);
     EXPECT_EQ(value, static_cast<DWORD>(D3DCULL_NONE));
-    device->GetTextureStageState(1, D3DTSS_COLOROP, &value);
+    device_->GetTextureStageState(1, D3DTSS_COLOROP, &value);
     EXPECT_EQ(value, static_cast<DWORD>(D3DTOP_DISABLE));
-    device->GetTextureStageState(0, D3DTSS_COLOROP, &value);
+    device_->GetTextureStageState(0, D3DTSS_COLOROP, &value);
     EXPECT_EQ(value, static_cast<DWORD>(D3DTOP_MODULATE));
 
     D3DMATRIX m{};
     m._11 = 2;
     m._44 = 1;
-    device->SetTransform(D3DTS_VIEW, &m);
+    device_->SetTransform(D3DTS_VIEW, &m);
     D3DMATRIX back{};
-    device->GetTransform(D3DTS_VIEW, &back);
+    device_->GetTransform(D3DTS_VIEW, &back);
     EXPECT_EQ(std::memcmp(&m, &back, sizeof m), 0);
-    EXPECT_EQ(device->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(5), &m), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(5), &m), D3DERR_INVALIDCALL);
 
     const D3DVIEWPORT9 too_big{0, 0, 65, 32, 0, 1};
-    EXPECT_EQ(device->SetViewport(&too_big), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->SetViewport(&too_big), D3DERR_INVALIDCALL);
 }
 
 // What the window receives is the back buffer, as bytes B, G, R, A.
@@ -291,14 +291,14 @@ TEST(Direct3D, PresentShowsTheBackBufferInTheWindow)
 TEST_F(HeadlessDevice, BoundTexturesDoNotOutliveTheDevice)
 {
     IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), S_OK);
-    ASSERT_EQ(device->SetTexture(0, texture), S_OK);
+    ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), S_OK);
+    ASSERT_EQ(device_->SetTexture(0, texture), S_OK);
     IDirect3DSurface9* level = nullptr;
     ASSERT_EQ(texture->GetSurfaceLevel(0, &level), S_OK);
     // The program lets go of texture and device as the scene's view does;
     // its level stays usable while held.
     EXPECT_EQ(texture->Release(), 2u) << "the binding and the level hold it";
-    device.reset();
+    device_.reset();
     D3DSURFACE_DESC desc{};
     EXPECT_EQ(level->GetDesc(&desc), S_OK);
     IDirect3DDevice9* gone = nullptr;
@@ -314,7 +314,7 @@ TEST_F(HeadlessDevice, RefusalsAreTracedUnlessMuted)
     ASSERT_NE(mute, nullptr);
 
     IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr), S_OK);
+    ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr), S_OK);
     D3DLOCKED_RECT locked;
     {
         win32::ScopedTraceCapture trace;
@@ -337,7 +337,7 @@ TEST(Direct3D, ProfilesChangeWhatTheDeviceOffers)
 {
     struct Case {
         const char* profile;
-        bool non_pow2;
+        bool nonPow2;
         bool luminance;
         bool colour32;
     };
@@ -352,7 +352,7 @@ TEST(Direct3D, ProfilesChangeWhatTheDeviceOffers)
                   S_OK);
         ComRef<IDirect3DTexture9> texture;
         EXPECT_EQ(SUCCEEDED(device->CreateTexture(6, 6, 1, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, texture.put(), nullptr)),
-                  c.non_pow2);
+                  c.nonPow2);
         EXPECT_EQ(SUCCEEDED(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_L8)),
                   c.luminance);
         EXPECT_EQ(SUCCEEDED(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE,

@@ -72,7 +72,7 @@ HRESULT Direct3D::GetAdapterDisplayMode(UINT Adapter, D3DDISPLAYMODE* pMode)
 {
     if (Adapter != D3DADAPTER_DEFAULT || pMode == nullptr)
         return D3DERR_INVALIDCALL;
-    *pMode = profile_.display_mode;
+    *pMode = profile_.displayMode;
     return S_OK;
 }
 

@@ -11,15 +11,15 @@ constexpr FormatLayout pixels(UINT bytes_per_pixel)
 {
     FormatLayout layout;
     layout.known = true;
-    layout.block_bytes = bytes_per_pixel;
+    layout.blockBytes = bytes_per_pixel;
     return layout;
 }
 
 constexpr FormatLayout blocks(UINT width, UINT height, UINT bytes_per_block)
 {
     FormatLayout layout = pixels(bytes_per_block);
-    layout.block_width = width;
-    layout.block_height = height;
+    layout.blockWidth = width;
+    layout.blockHeight = height;
     return layout;
 }
 
@@ -27,7 +27,7 @@ constexpr FormatLayout depthPixels(UINT bytes_per_pixel, bool lockable)
 {
     FormatLayout layout = pixels(bytes_per_pixel);
     layout.depth = true;
-    layout.lockable_depth = lockable;
+    layout.lockableDepth = lockable;
     return layout;
 }
 
@@ -138,9 +138,9 @@ bool surfaceSize(D3DFORMAT format, UINT width, UINT height, UINT* pitch, std::si
     // Counts of blocks, rounded up without the wrap that width + 3 would give
     // at 0xFFFFFFFF. Widths below 2^32 times at most 16 bytes per block stay
     // far inside 64 bits, so the row needs no check until it meets INT.
-    const std::uint64_t blocks_across = (std::uint64_t{width} - 1) / layout.block_width + 1;
-    const std::uint64_t blocks_down = (std::uint64_t{height} - 1) / layout.block_height + 1;
-    const std::uint64_t row_bytes = (blocks_across * layout.block_bytes + 3) & ~std::uint64_t{3};
+    const std::uint64_t blocks_across = (std::uint64_t{width} - 1) / layout.blockWidth + 1;
+    const std::uint64_t blocks_down = (std::uint64_t{height} - 1) / layout.blockHeight + 1;
+    const std::uint64_t row_bytes = (blocks_across * layout.blockBytes + 3) & ~std::uint64_t{3};
     // Lock records carry the pitch as a signed INT.
     if (row_bytes > static_cast<std::uint64_t>(INT_MAX))
         return false;
@@ -160,8 +160,8 @@ bool blockAligned(D3DFORMAT format, UINT left, UINT top, UINT right, UINT bottom
 {
     const FormatLayout layout = formatLayout(format);
     auto farEdge = [](UINT edge, UINT block, UINT limit) { return edge % block == 0 || edge == limit; };
-    return left % layout.block_width == 0 && top % layout.block_height == 0 &&
-           farEdge(right, layout.block_width, width) && farEdge(bottom, layout.block_height, height);
+    return left % layout.blockWidth == 0 && top % layout.blockHeight == 0 &&
+           farEdge(right, layout.blockWidth, width) && farEdge(bottom, layout.blockHeight, height);
 }
 
 } // namespace quillon

@@ -9,11 +9,11 @@ namespace quillon {
 
 struct FormatLayout {
     bool known = false;        // a format this runtime can hold in memory
-    UINT block_width = 1;      // pixels per block across: 4 for DXT, 2 for the pair formats
-    UINT block_height = 1;     // 4 for DXT
-    UINT block_bytes = 0;      // bytes per block (per pixel when the block is 1 x 1)
+    UINT blockWidth = 1;      // pixels per block across: 4 for DXT, 2 for the pair formats
+    UINT blockHeight = 1;     // 4 for DXT
+    UINT blockBytes = 0;      // bytes per block (per pixel when the block is 1 x 1)
     bool depth = false;        // a depth or depth-stencil format
-    bool lockable_depth = false;  // D16_LOCKABLE and D32F_LOCKABLE
+    bool lockableDepth = false;  // D16_LOCKABLE and D32F_LOCKABLE
 };
 
 FormatLayout formatLayout(D3DFORMAT format);

@@ -13,8 +13,8 @@ namespace {
 
 struct Expected {
     D3DFORMAT format;
-    UINT block_width, block_height, block_bytes;
-    bool depth, lockable_depth;
+    UINT blockWidth, blockHeight, blockBytes;
+    bool depth, lockableDepth;
 };
 
 // Every surface format d3d9.h names, with its layout written out from the
@@ -100,11 +100,11 @@ TEST(FormatLayout, EveryFormatHasItsLayout)
         SCOPED_TRACE(formatName(e.format));
         const FormatLayout layout = formatLayout(e.format);
         EXPECT_TRUE(layout.known);
-        EXPECT_EQ(layout.block_width, e.block_width);
-        EXPECT_EQ(layout.block_height, e.block_height);
-        EXPECT_EQ(layout.block_bytes, e.block_bytes);
+        EXPECT_EQ(layout.blockWidth, e.blockWidth);
+        EXPECT_EQ(layout.blockHeight, e.blockHeight);
+        EXPECT_EQ(layout.blockBytes, e.blockBytes);
         EXPECT_EQ(layout.depth, e.depth);
-        EXPECT_EQ(layout.lockable_depth, e.lockable_depth);
+        EXPECT_EQ(layout.lockableDepth, e.lockableDepth);
     }
 }
 
@@ -209,9 +209,9 @@ TEST(SurfaceSize, LargeSizesMatchExactArithmetic)
         for (UINT width : sizes) {
             for (UINT height : sizes) {
                 using U128 = unsigned __int128;
-                const U128 across = (U128{width} + e.block_width - 1) / e.block_width;
-                const U128 down = (U128{height} + e.block_height - 1) / e.block_height;
-                const U128 row = (across * e.block_bytes + 3) / 4 * 4;
+                const U128 across = (U128{width} + e.blockWidth - 1) / e.blockWidth;
+                const U128 down = (U128{height} + e.blockHeight - 1) / e.blockHeight;
+                const U128 row = (across * e.blockBytes + 3) / 4 * 4;
                 const U128 total = row * down;
                 const bool fits = row <= U128{INT_MAX} && total <= U128{SIZE_MAX};
 

@@ -55,8 +55,8 @@ struct LevelMemory {
     UINT width = 0;
     UINT height = 0;
     UINT depth = 1;
-    UINT row_pitch = 0;
-    std::size_t slice_pitch = 0;
+    UINT rowPitch = 0;
+    std::size_t slicePitch = 0;
     ZeroedBytes bytes;
     bool locked = false;
 

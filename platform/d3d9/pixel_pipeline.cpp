@@ -94,7 +94,7 @@ int depthTest(const Targets& targets, FragmentChunk& chunk)
 {
     int live = 0;
     for (int i = 0; i < chunk.count; ++i) {
-        UINT stored = static_cast<UINT>(*pixelAt<T, Scattered>(targets.depth_bits, targets.depth_pitch, chunk, i)) >>
+        UINT stored = static_cast<UINT>(*pixelAt<T, Scattered>(targets.depthBits, targets.depthPitch, chunk, i)) >>
                       Shift;
         BYTE pass = compare<Func>(chunk.depth[i], stored) ? 1 : 0;
         chunk.live[i] = pass;
@@ -109,7 +109,7 @@ void depthWrite(const Targets& targets, const FragmentChunk& chunk)
     for (int i = 0; i < chunk.count; ++i) {
         if (!chunk.live[i])
             continue;
-        T* p = pixelAt<T, Scattered>(targets.depth_bits, targets.depth_pitch, chunk, i);
+        T* p = pixelAt<T, Scattered>(targets.depthBits, targets.depthPitch, chunk, i);
         if constexpr (Shift != 0)
             *p = static_cast<T>((chunk.depth[i] << Shift) | (*p & ((1u << Shift) - 1)));
         else
@@ -300,7 +300,7 @@ template <bool Opaque, bool Scattered>
 void readColor(const Targets& targets, const FragmentChunk& chunk, float (*out)[N])
 {
     for (int i = 0; i < chunk.count; ++i) {
-        DWORD p = *pixelAt<DWORD, Scattered>(targets.color_bits, targets.color_pitch, chunk, i);
+        DWORD p = *pixelAt<DWORD, Scattered>(targets.colorBits, targets.colorPitch, chunk, i);
         out[0][i] = kByteToUnit[(p >> 16) & 0xFF];
         out[1][i] = kByteToUnit[(p >> 8) & 0xFF];
         out[2][i] = kByteToUnit[p & 0xFF];
@@ -339,7 +339,7 @@ void writeColor(const Targets& targets, const FragmentChunk& chunk)
     packColors<Opaque>(chunk, packed);
     for (int i = 0; i < chunk.count; ++i)
         if (chunk.live[i])
-            *pixelAt<DWORD, Scattered>(targets.color_bits, targets.color_pitch, chunk, i) = packed[i];
+            *pixelAt<DWORD, Scattered>(targets.colorBits, targets.colorPitch, chunk, i) = packed[i];
 }
 
 // [SECTION] The fused route for constant colours
@@ -356,19 +356,19 @@ public:
     // Everything in members copied out of the inputs: the colour and depth
     // stores could otherwise alias them and force a reload per pixel.
     FlatKernel(const PixelPipeline::FlatRoute& route, const FlatTables& tables, const FlatSpan& span)
-        : color_(reinterpret_cast<DWORD*>(route.color_bits + static_cast<std::size_t>(span.y) * route.color_pitch) +
+        : color_(reinterpret_cast<DWORD*>(route.colorBits + static_cast<std::size_t>(span.y) * route.colorPitch) +
                  span.x),
-          ramp_(span.z, span.dz, route.depth_max),
+          ramp_(span.z, span.dz, route.depthMax),
           q_(span.q), dq_(span.dq), u_(span.u), du_(span.du), v_(span.v), dv_(span.dv),
-          width_(route.width), height_(route.height), width_mask_(route.width_mask), height_mask_(route.height_mask),
-          texels_(route.texels), texel_pitch_(route.texel_pitch),
-          out_r_(tables.out[0]), out_g_(tables.out[1]), out_b_(tables.out[2]), out_a_(tables.out[3])
+          width_(route.width), height_(route.height), width_mask_(route.widthMask), heightMask_(route.heightMask),
+          texels_(route.texels), texelPitch_(route.texelPitch),
+          outR_(tables.out[0]), outG_(tables.out[1]), outB_(tables.out[2]), outA_(tables.out[3])
     {
         if constexpr (HasDepth)
-            depth_ = reinterpret_cast<T*>(route.depth_bits + static_cast<std::size_t>(span.y) * route.depth_pitch) +
+            depth_ = reinterpret_cast<T*>(route.depthBits + static_cast<std::size_t>(span.y) * route.depthPitch) +
                      span.x;
-        constant_ = static_cast<DWORD>(out_a_[0]) << 24 | static_cast<DWORD>(out_r_[0]) << 16 |
-                    static_cast<DWORD>(out_g_[0]) << 8 | out_b_[0];
+        constant_ = static_cast<DWORD>(outA_[0]) << 24 | static_cast<DWORD>(outR_[0]) << 16 |
+                    static_cast<DWORD>(outG_[0]) << 8 | outB_[0];
     }
 
     void run(int count)
@@ -399,9 +399,9 @@ private:
     DWORD texelColor(int x, int y) const
     {
         DWORD texel;
-        std::memcpy(&texel, texels_ + static_cast<std::size_t>(y) * texel_pitch_ + 4 * static_cast<std::size_t>(x), 4);
-        return static_cast<DWORD>(out_a_[texel >> 24]) << 24 | static_cast<DWORD>(out_r_[(texel >> 16) & 0xFF]) << 16 |
-               static_cast<DWORD>(out_g_[(texel >> 8) & 0xFF]) << 8 | out_b_[texel & 0xFF];
+        std::memcpy(&texel, texels_ + static_cast<std::size_t>(y) * texelPitch_ + 4 * static_cast<std::size_t>(x), 4);
+        return static_cast<DWORD>(outA_[texel >> 24]) << 24 | static_cast<DWORD>(outR_[(texel >> 16) & 0xFF]) << 16 |
+               static_cast<DWORD>(outG_[(texel >> 8) & 0xFF]) << 8 | outB_[texel & 0xFF];
     }
 
     void pixel(int i)
@@ -416,7 +416,7 @@ private:
             float u = (u_ + step * du_) * w;
             float v = (v_ + step * dv_) * w;
             color_[i] = texelColor(floorToInt(pinTexelPosition(u * width_)) & width_mask_,
-                                   floorToInt(pinTexelPosition(v * height_)) & height_mask_);
+                                   floorToInt(pinTexelPosition(v * height_)) & heightMask_);
         } else {
             color_[i] = constant_;
         }
@@ -476,7 +476,7 @@ private:
             _mm_store_si128(reinterpret_cast<__m128i*>(x),
                             wrapIndex(u, _mm_set1_ps(width_), _mm_set1_epi32(width_mask_)));
             _mm_store_si128(reinterpret_cast<__m128i*>(y),
-                            wrapIndex(v, _mm_set1_ps(height_), _mm_set1_epi32(height_mask_)));
+                            wrapIndex(v, _mm_set1_ps(height_), _mm_set1_epi32(heightMask_)));
         }
         for (int k = 0; k < 4; ++k) {
             if (!(pass & (1 << k)))
@@ -500,13 +500,13 @@ private:
     DepthRamp ramp_;
     float q_, dq_, u_, du_, v_, dv_;
     float width_, height_;
-    int width_mask_, height_mask_;
+    int width_mask_, heightMask_;
     const BYTE* texels_;
-    std::size_t texel_pitch_;
-    const BYTE* out_r_;
-    const BYTE* out_g_;
-    const BYTE* out_b_;
-    const BYTE* out_a_;
+    std::size_t texelPitch_;
+    const BYTE* outR_;
+    const BYTE* outG_;
+    const BYTE* outB_;
+    const BYTE* outA_;
     DWORD constant_;
 };
 
@@ -526,7 +526,7 @@ void flatFragments(const PixelPipeline::FlatRoute& route, const FlatTables& tabl
     const BYTE* out_a = tables.out[3];
     for (int i = 0; i < chunk.count; ++i) {
         if constexpr (HasDepth) {
-            T* depth = pixelAt<T, true>(route.depth_bits, route.depth_pitch, chunk, i);
+            T* depth = pixelAt<T, true>(route.depthBits, route.depthPitch, chunk, i);
             T stored = *depth;
             UINT z = chunk.depth[i];
             if (!compare<Func>(z, static_cast<UINT>(stored) >> Shift))
@@ -538,11 +538,11 @@ void flatFragments(const PixelPipeline::FlatRoute& route, const FlatTables& tabl
         }
         DWORD texel = 0;
         if constexpr (Textured) {
-            int x = floorToInt(pinTexelPosition(chunk.u[i] * route.width)) & route.width_mask;
-            int y = floorToInt(pinTexelPosition(chunk.v[i] * route.height)) & route.height_mask;
-            std::memcpy(&texel, route.texels + static_cast<std::size_t>(y) * route.texel_pitch + 4 * static_cast<std::size_t>(x), 4);
+            int x = floorToInt(pinTexelPosition(chunk.u[i] * route.width)) & route.widthMask;
+            int y = floorToInt(pinTexelPosition(chunk.v[i] * route.height)) & route.heightMask;
+            std::memcpy(&texel, route.texels + static_cast<std::size_t>(y) * route.texelPitch + 4 * static_cast<std::size_t>(x), 4);
         }
-        *pixelAt<DWORD, true>(route.color_bits, route.color_pitch, chunk, i) =
+        *pixelAt<DWORD, true>(route.colorBits, route.colorPitch, chunk, i) =
             static_cast<DWORD>(out_a[texel >> 24]) << 24 | static_cast<DWORD>(out_r[(texel >> 16) & 0xFF]) << 16 |
             static_cast<DWORD>(out_g[(texel >> 8) & 0xFF]) << 8 | out_b[texel & 0xFF];
     }
@@ -569,29 +569,29 @@ void PixelPipeline::prepare(const PipelineState& state, const PixelBuffer& color
 
     // Depth. A format without a depth path here draws as if there were no
     // depth buffer.
-    depth_test_ = &noDepthTest;
-    depth_write_ = nullptr;
-    depth_max_ = 0;
+    depthTest_ = &noDepthTest;
+    depthWrite_ = nullptr;
+    depthMax_ = 0;
     if (depth != nullptr && depth->bits != nullptr && state.render[D3DRS_ZENABLE] != D3DZB_FALSE) {
         DWORD func = state.render[D3DRS_ZFUNC];
         bool write = state.render[D3DRS_ZWRITEENABLE] != FALSE;
         switch (depth->format) {
         case D3DFMT_D16:
         case D3DFMT_D16_LOCKABLE:
-            depth_max_ = 0xFFFF;
-            depth_test_ = scattered ? forCompare<DepthTestFor<WORD, 0, true>::Make>(func)
+            depthMax_ = 0xFFFF;
+            depthTest_ = scattered ? forCompare<DepthTestFor<WORD, 0, true>::Make>(func)
                                     : forCompare<DepthTestFor<WORD, 0, false>::Make>(func);
             if (write)
-                depth_write_ = scattered ? &depthWrite<WORD, 0, true> : &depthWrite<WORD, 0, false>;
+                depthWrite_ = scattered ? &depthWrite<WORD, 0, true> : &depthWrite<WORD, 0, false>;
             break;
         case D3DFMT_D24S8:
         case D3DFMT_D24X8:
         case D3DFMT_D24X4S4:
-            depth_max_ = 0xFFFFFF;
-            depth_test_ = scattered ? forCompare<DepthTestFor<DWORD, 8, true>::Make>(func)
+            depthMax_ = 0xFFFFFF;
+            depthTest_ = scattered ? forCompare<DepthTestFor<DWORD, 8, true>::Make>(func)
                                     : forCompare<DepthTestFor<DWORD, 8, false>::Make>(func);
             if (write)
-                depth_write_ = scattered ? &depthWrite<DWORD, 8, true> : &depthWrite<DWORD, 8, false>;
+                depthWrite_ = scattered ? &depthWrite<DWORD, 8, true> : &depthWrite<DWORD, 8, false>;
             break;
         default: break;
         }
@@ -601,42 +601,42 @@ void PixelPipeline::prepare(const PipelineState& state, const PixelBuffer& color
     textured_ = state.texture != nullptr && sampler_.bind(*state.texture, state.sampler);
     DWORD color_op = state.stage[D3DTSS_COLOROP];
     DWORD alpha_op = state.stage[D3DTSS_ALPHAOP];
-    color_arg_[0] = decodeArg(state.stage[D3DTSS_COLORARG1]);
-    color_arg_[1] = decodeArg(state.stage[D3DTSS_COLORARG2]);
-    alpha_arg_[0] = decodeArg(state.stage[D3DTSS_ALPHAARG1]);
-    alpha_arg_[1] = decodeArg(state.stage[D3DTSS_ALPHAARG2]);
+    colorArg_[0] = decodeArg(state.stage[D3DTSS_COLORARG1]);
+    colorArg_[1] = decodeArg(state.stage[D3DTSS_COLORARG2]);
+    alphaArg_[0] = decodeArg(state.stage[D3DTSS_ALPHAARG1]);
+    alphaArg_[1] = decodeArg(state.stage[D3DTSS_ALPHAARG2]);
     if (!textured_) {
-        dropTexture(&color_op, color_arg_);
-        dropTexture(&alpha_op, alpha_arg_);
+        dropTexture(&color_op, colorArg_);
+        dropTexture(&alpha_op, alphaArg_);
     }
     // A disabled colour operation turns the whole stage off; so does an
     // operation this renderer does not have.
-    stage_disabled_ = !knownOp(color_op);
-    alpha_disabled_ = stage_disabled_ || !knownOp(alpha_op);
-    color_op_ = chooseCombine(color_op);
-    alpha_op_ = chooseCombine(alpha_op);
-    color_reads_[0] = usesArg1(color_op);
-    color_reads_[1] = usesArg2(color_op);
-    alpha_reads_[0] = usesArg1(alpha_op);
-    alpha_reads_[1] = usesArg2(alpha_op);
+    stageDisabled_ = !knownOp(color_op);
+    alphaDisabled_ = stageDisabled_ || !knownOp(alpha_op);
+    colorOp_ = chooseCombine(color_op);
+    alphaOp_ = chooseCombine(alpha_op);
+    colorReads_[0] = usesArg1(color_op);
+    colorReads_[1] = usesArg2(color_op);
+    alphaReads_[0] = usesArg1(alpha_op);
+    alphaReads_[1] = usesArg2(alpha_op);
 
     bool reads[D3DTA_SPECULAR + 1] = {};
-    if (!stage_disabled_) {
+    if (!stageDisabled_) {
         if (usesArg1(color_op))
-            reads[color_arg_[0].source] = true;
+            reads[colorArg_[0].source] = true;
         if (usesArg2(color_op))
-            reads[color_arg_[1].source] = true;
+            reads[colorArg_[1].source] = true;
     }
-    if (!alpha_disabled_) {
+    if (!alphaDisabled_) {
         if (usesArg1(alpha_op))
-            reads[alpha_arg_[0].source] = true;
+            reads[alphaArg_[0].source] = true;
         if (usesArg2(alpha_op))
-            reads[alpha_arg_[1].source] = true;
+            reads[alphaArg_[1].source] = true;
     }
-    specular_add_ = state.render[D3DRS_SPECULARENABLE] != FALSE;
-    needs_texcoords_ = textured_ && reads[D3DTA_TEXTURE];
-    needs_diffuse_ = stage_disabled_ || alpha_disabled_ || reads[D3DTA_DIFFUSE] || reads[D3DTA_CURRENT];
-    needs_specular_ = specular_add_ || reads[D3DTA_SPECULAR];
+    specularAdd_ = state.render[D3DRS_SPECULARENABLE] != FALSE;
+    needsTexcoords_ = textured_ && reads[D3DTA_TEXTURE];
+    needsDiffuse_ = stageDisabled_ || alphaDisabled_ || reads[D3DTA_DIFFUSE] || reads[D3DTA_CURRENT];
+    needsSpecular_ = specularAdd_ || reads[D3DTA_SPECULAR];
 
     D3DCOLOR tfactor = state.render[D3DRS_TEXTUREFACTOR];
     const float factor[4] = {kByteToUnit[(tfactor >> 16) & 0xFF], kByteToUnit[(tfactor >> 8) & 0xFF],
@@ -645,11 +645,11 @@ void PixelPipeline::prepare(const PipelineState& state, const PixelBuffer& color
         std::fill_n(tfactor_[c], N, factor[c]);
 
     // Alpha test: ALWAYS needs no pass.
-    alpha_test_ = nullptr;
+    alphaTest_ = nullptr;
     DWORD alpha_func = state.render[D3DRS_ALPHAFUNC];
     if (state.render[D3DRS_ALPHATESTENABLE] != FALSE && alpha_func != D3DCMP_ALWAYS)
-        alpha_test_ = forCompare<AlphaTestMake>(alpha_func);
-    alpha_ref_ = static_cast<int>(state.render[D3DRS_ALPHAREF] & 0xFF);
+        alphaTest_ = forCompare<AlphaTestMake>(alpha_func);
+    alphaRef_ = static_cast<int>(state.render[D3DRS_ALPHAREF] & 0xFF);
 
     // Blending. BOTHSRCALPHA (12) and BOTHINVSRCALPHA (13) as a source
     // factor set both factors.
@@ -661,61 +661,61 @@ void PixelPipeline::prepare(const PipelineState& state, const PixelBuffer& color
         dst = src == 12 ? D3DBLEND_INVSRCALPHA : D3DBLEND_SRCALPHA;
         src = src == 12 ? D3DBLEND_SRCALPHA : D3DBLEND_INVSRCALPHA;
     }
-    src_factor_ = chooseBlendFactor(src);
-    dst_factor_ = chooseBlendFactor(dst);
-    blend_op_ = chooseBlendOp(state.render[D3DRS_BLENDOP]);
+    srcFactor_ = chooseBlendFactor(src);
+    dstFactor_ = chooseBlendFactor(dst);
+    blendOp_ = chooseBlendOp(state.render[D3DRS_BLENDOP]);
     if (opaque) {
-        read_color_ = scattered ? &readColor<true, true> : &readColor<true, false>;
-        write_color_ = scattered ? &writeColor<true, true> : &writeColor<true, false>;
+        readColor_ = scattered ? &readColor<true, true> : &readColor<true, false>;
+        writeColor_ = scattered ? &writeColor<true, true> : &writeColor<true, false>;
     } else {
-        read_color_ = scattered ? &readColor<false, true> : &readColor<false, false>;
-        write_color_ = scattered ? &writeColor<false, true> : &writeColor<false, false>;
+        readColor_ = scattered ? &readColor<false, true> : &readColor<false, false>;
+        writeColor_ = scattered ? &writeColor<false, true> : &writeColor<false, false>;
     }
-    opaque_target_ = opaque;
+    opaqueTarget_ = opaque;
 
     // The fused route. The tables need each output channel to depend on its
     // own texel channel only: no texture argument may replicate alpha.
-    flat_kernel_ = nullptr;
-    flat_fragment_kernel_ = nullptr;
-    bool separable = !(needs_texcoords_ && !stage_disabled_ &&
-                       ((usesArg1(color_op) && color_arg_[0].source == D3DTA_TEXTURE && color_arg_[0].replicate) ||
-                        (usesArg2(color_op) && color_arg_[1].source == D3DTA_TEXTURE && color_arg_[1].replicate)));
-    if (blending_ || alpha_test_ != nullptr || !separable)
+    flatKernel_ = nullptr;
+    flatFragmentKernel_ = nullptr;
+    bool separable = !(needsTexcoords_ && !stageDisabled_ &&
+                       ((usesArg1(color_op) && colorArg_[0].source == D3DTA_TEXTURE && colorArg_[0].replicate) ||
+                        (usesArg2(color_op) && colorArg_[1].source == D3DTA_TEXTURE && colorArg_[1].replicate)));
+    if (blending_ || alphaTest_ != nullptr || !separable)
         return;
-    flat_route_ = {color.bits, color.pitch, targets_.depth_bits, targets_.depth_pitch, depth_max_, nullptr, 0, 0, 0,
+    flatRoute_ = {color.bits, color.pitch, targets_.depthBits, targets_.depthPitch, depthMax_, nullptr, 0, 0, 0,
                    0.0f, 0.0f};
-    opaque_texels_ = false;
-    if (needs_texcoords_) {
-        const TextureSampler::Level* level = sampler_.pointWrapLevel(&opaque_texels_);
+    opaqueTexels_ = false;
+    if (needsTexcoords_) {
+        const TextureSampler::Level* level = sampler_.pointWrapLevel(&opaqueTexels_);
         if (level == nullptr)
             return;
-        flat_route_.texels = level->bits;
-        flat_route_.texel_pitch = level->pitch;
-        flat_route_.width_mask = level->width - 1;
-        flat_route_.height_mask = level->height - 1;
-        flat_route_.width = static_cast<float>(level->width);
-        flat_route_.height = static_cast<float>(level->height);
+        flatRoute_.texels = level->bits;
+        flatRoute_.texelPitch = level->pitch;
+        flatRoute_.widthMask = level->width - 1;
+        flatRoute_.heightMask = level->height - 1;
+        flatRoute_.width = static_cast<float>(level->width);
+        flatRoute_.height = static_cast<float>(level->height);
     }
-    FlatKernel* span = &flat_kernel_;
-    FlatFragmentKernel* fragments = &flat_fragment_kernel_;
-    if (depth_max_ == 0) {
-        chooseFlatKernel<false, WORD, 0, D3DCMP_ALWAYS>(scattered, needs_texcoords_, span, fragments);
+    FlatKernel* span = &flatKernel_;
+    FlatFragmentKernel* fragments = &flatFragmentKernel_;
+    if (depthMax_ == 0) {
+        chooseFlatKernel<false, WORD, 0, D3DCMP_ALWAYS>(scattered, needsTexcoords_, span, fragments);
         return;
     }
     DWORD func = state.render[D3DRS_ZFUNC];
-    if (depth_write_ == nullptr || (func != D3DCMP_LESS && func != D3DCMP_LESSEQUAL))
+    if (depthWrite_ == nullptr || (func != D3DCMP_LESS && func != D3DCMP_LESSEQUAL))
         return;
     bool less = func == D3DCMP_LESS;
-    if (depth_max_ == 0xFFFF) {
+    if (depthMax_ == 0xFFFF) {
         if (less)
-            chooseFlatKernel<true, WORD, 0, D3DCMP_LESS>(scattered, needs_texcoords_, span, fragments);
+            chooseFlatKernel<true, WORD, 0, D3DCMP_LESS>(scattered, needsTexcoords_, span, fragments);
         else
-            chooseFlatKernel<true, WORD, 0, D3DCMP_LESSEQUAL>(scattered, needs_texcoords_, span, fragments);
+            chooseFlatKernel<true, WORD, 0, D3DCMP_LESSEQUAL>(scattered, needsTexcoords_, span, fragments);
     } else {
         if (less)
-            chooseFlatKernel<true, DWORD, 8, D3DCMP_LESS>(scattered, needs_texcoords_, span, fragments);
+            chooseFlatKernel<true, DWORD, 8, D3DCMP_LESS>(scattered, needsTexcoords_, span, fragments);
         else
-            chooseFlatKernel<true, DWORD, 8, D3DCMP_LESSEQUAL>(scattered, needs_texcoords_, span, fragments);
+            chooseFlatKernel<true, DWORD, 8, D3DCMP_LESSEQUAL>(scattered, needsTexcoords_, span, fragments);
     }
 }
 
@@ -728,7 +728,7 @@ void PixelPipeline::buildFlatTables(const float* diffuse, const float* specular,
         for (int i = 0; i < N; ++i) {
             float value = kByteToUnit[static_cast<std::size_t>(first + i)];
             texel.r[i] = texel.g[i] = texel.b[i] = value;
-            texel.a[i] = opaque_texels_ ? 1.0f : value;
+            texel.a[i] = opaqueTexels_ ? 1.0f : value;
             for (int c = 0; c < 4; ++c) {
                 chunk.diffuse[c][i] = diffuse[c];
                 chunk.specular[c][i] = specular[c];
@@ -738,7 +738,7 @@ void PixelPipeline::buildFlatTables(const float* diffuse, const float* specular,
         addSpecular(chunk);
         for (int c = 0; c < 4; ++c)
             for (int i = 0; i < N; ++i)
-                tables->out[c][first + i] = static_cast<BYTE>(c == 3 && opaque_target_ ? 0xFF : toByte(chunk.color[c][i]));
+                tables->out[c][first + i] = static_cast<BYTE>(c == 3 && opaqueTarget_ ? 0xFF : toByte(chunk.color[c][i]));
     }
 }
 
@@ -747,7 +747,7 @@ void PixelPipeline::buildFlatTables(const float* diffuse, const float* specular,
 void PixelPipeline::combine(FragmentChunk& chunk, const TexelRun& texel) const
 {
     const int n = chunk.count;
-    if (stage_disabled_) {
+    if (stageDisabled_) {
         for (int c = 0; c < 4; ++c)
             std::copy_n(chunk.diffuse[c], n, chunk.color[c]);
         return;
@@ -767,22 +767,22 @@ void PixelPipeline::combine(FragmentChunk& chunk, const TexelRun& texel) const
         return read ? resolveChannel(a, sources, channel, n, scratch) : nullptr;
     };
     for (int c = 0; c < 3; ++c) {
-        const float* a = arg(color_arg_[0], color_reads_[0], c, temp[0]);
-        const float* b = arg(color_arg_[1], color_reads_[1], c, temp[1]);
-        color_op_(a, b, chunk.color[c], n);
+        const float* a = arg(colorArg_[0], colorReads_[0], c, temp[0]);
+        const float* b = arg(colorArg_[1], colorReads_[1], c, temp[1]);
+        colorOp_(a, b, chunk.color[c], n);
     }
-    if (alpha_disabled_) {
+    if (alphaDisabled_) {
         std::copy_n(chunk.diffuse[3], n, chunk.color[3]);
     } else {
-        const float* a = arg(alpha_arg_[0], alpha_reads_[0], 3, temp[0]);
-        const float* b = arg(alpha_arg_[1], alpha_reads_[1], 3, temp[1]);
-        alpha_op_(a, b, chunk.color[3], n);
+        const float* a = arg(alphaArg_[0], alphaReads_[0], 3, temp[0]);
+        const float* b = arg(alphaArg_[1], alphaReads_[1], 3, temp[1]);
+        alphaOp_(a, b, chunk.color[3], n);
     }
 }
 
 void PixelPipeline::addSpecular(FragmentChunk& chunk) const
 {
-    if (!specular_add_)
+    if (!specularAdd_)
         return;
     for (int c = 0; c < 3; ++c)
         for (int i = 0; i < chunk.count; ++i)
@@ -793,29 +793,29 @@ void PixelPipeline::blend(FragmentChunk& chunk) const
 {
     const int n = chunk.count;
     float dst[4][N], src_factor[4][N], dst_factor[4][N];
-    read_color_(targets_, chunk, dst);
-    src_factor_(chunk.color, dst, n, src_factor);
-    dst_factor_(chunk.color, dst, n, dst_factor);
+    readColor_(targets_, chunk, dst);
+    srcFactor_(chunk.color, dst, n, src_factor);
+    dstFactor_(chunk.color, dst, n, dst_factor);
     for (int c = 0; c < 4; ++c)
-        blend_op_(chunk.color[c], src_factor[c], dst[c], dst_factor[c], chunk.color[c], n);
-    write_color_(targets_, chunk);
+        blendOp_(chunk.color[c], src_factor[c], dst[c], dst_factor[c], chunk.color[c], n);
+    writeColor_(targets_, chunk);
 }
 
 void PixelPipeline::shadeAndWrite(FragmentChunk& chunk) const
 {
     TexelRun texel;
-    if (needs_texcoords_)
+    if (needsTexcoords_)
         sampler_.sample(chunk.u, chunk.v, chunk.lod, chunk.count, &texel);
     combine(chunk, texel);
     addSpecular(chunk);
-    if (alpha_test_ != nullptr)
-        alpha_test_(chunk, alpha_ref_);
-    if (depth_write_ != nullptr)
-        depth_write_(targets_, chunk);
+    if (alphaTest_ != nullptr)
+        alphaTest_(chunk, alphaRef_);
+    if (depthWrite_ != nullptr)
+        depthWrite_(targets_, chunk);
     if (blending_)
         blend(chunk);
     else
-        write_color_(targets_, chunk);
+        writeColor_(targets_, chunk);
 }
 
 } // namespace quillon

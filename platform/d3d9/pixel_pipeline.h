@@ -76,20 +76,20 @@ public:
     void prepare(const PipelineState& state, const PixelBuffer& color, const PixelBuffer* depth, bool scattered);
 
     // What the rasterizer must fill in for shadeAndWrite.
-    bool needsTexCoords() const { return needs_texcoords_; }
-    bool needsLod() const { return needs_texcoords_ && sampler_.needsLod(); }
-    bool needsDiffuse() const { return needs_diffuse_; }
-    bool needsSpecular() const { return needs_specular_; }
+    bool needsTexCoords() const { return needsTexcoords_; }
+    bool needsLod() const { return needsTexcoords_ && sampler_.needsLod(); }
+    bool needsDiffuse() const { return needsDiffuse_; }
+    bool needsSpecular() const { return needsSpecular_; }
     const TextureSampler& sampler() const { return sampler_; }
 
     // The largest depth value (65535 for D16, 2^24 - 1 for the 24-bit
     // formats), or 0 when no depth test takes place and depth need not be
     // filled in.
-    UINT depthMax() const { return depth_max_; }
+    UINT depthMax() const { return depthMax_; }
 
     // Sets live for the fragments that pass the depth test (all of them when
     // there is none) and returns how many do.
-    int testDepth(FragmentChunk& chunk) const { return depth_test_(targets_, chunk); }
+    int testDepth(FragmentChunk& chunk) const { return depthTest_(targets_, chunk); }
 
     // Shades the live fragments, runs the alpha test and writes depth and
     // colour for those that remain.
@@ -101,24 +101,24 @@ public:
     // test of LESS or LESSEQUAL that writes). Its output is the general
     // path's, bit for bit: the tables come from the same code.
     // Spans (prepared for spans) or scattered fragments (prepared for them).
-    bool hasFlatRoute() const { return flat_kernel_ != nullptr || flat_fragment_kernel_ != nullptr; }
+    bool hasFlatRoute() const { return flatKernel_ != nullptr || flatFragmentKernel_ != nullptr; }
     void buildFlatTables(const float* diffuse, const float* specular, FlatTables* tables) const;
     void drawFlatSpan(const FlatTables& tables, const FlatSpan& span) const
     {
-        flat_kernel_(flat_route_, tables, span);
+        flatKernel_(flatRoute_, tables, span);
     }
     // Scattered fragments with position, depth and texture coordinates
     // filled in, all of the colours the tables were built for.
     void drawFlatFragments(const FlatTables& tables, const FragmentChunk& chunk) const
     {
-        flat_fragment_kernel_(flat_route_, tables, chunk);
+        flatFragmentKernel_(flatRoute_, tables, chunk);
     }
 
     struct Targets {
-        BYTE* color_bits;
-        UINT color_pitch;
-        BYTE* depth_bits;
-        UINT depth_pitch;
+        BYTE* colorBits;
+        UINT colorPitch;
+        BYTE* depthBits;
+        UINT depthPitch;
     };
     struct Arg {
         DWORD source;  // D3DTA_DIFFUSE ... D3DTA_SPECULAR
@@ -136,15 +136,15 @@ public:
     using ReadColor = void (*)(const Targets& targets, const FragmentChunk& chunk, float (*out)[kFragmentChunk]);
     using WriteColor = void (*)(const Targets& targets, const FragmentChunk& chunk);
     struct FlatRoute {
-        BYTE* color_bits;
-        UINT color_pitch;
-        BYTE* depth_bits;
-        UINT depth_pitch;
-        UINT depth_max;
+        BYTE* colorBits;
+        UINT colorPitch;
+        BYTE* depthBits;
+        UINT depthPitch;
+        UINT depthMax;
         const BYTE* texels;
-        UINT texel_pitch;
-        int width_mask;
-        int height_mask;
+        UINT texelPitch;
+        int widthMask;
+        int heightMask;
         float width;
         float height;
     };
@@ -159,39 +159,39 @@ private:
     Targets targets_{};
     TextureSampler sampler_;
     bool textured_ = false;
-    bool needs_texcoords_ = false;
-    bool needs_diffuse_ = false;
-    bool needs_specular_ = false;
-    UINT depth_max_ = 0;
-    DepthTest depth_test_ = nullptr;
-    DepthWrite depth_write_ = nullptr;  // null: no depth write
+    bool needsTexcoords_ = false;
+    bool needsDiffuse_ = false;
+    bool needsSpecular_ = false;
+    UINT depthMax_ = 0;
+    DepthTest depthTest_ = nullptr;
+    DepthWrite depthWrite_ = nullptr;  // null: no depth write
 
-    bool stage_disabled_ = false;  // colour and alpha are the diffuse
-    bool alpha_disabled_ = false;  // alpha is the diffuse alpha
-    Combine color_op_ = nullptr;
-    Combine alpha_op_ = nullptr;
-    Arg color_arg_[2]{};
-    Arg alpha_arg_[2]{};
-    bool color_reads_[2]{};  // whether the operation reads argument 1, 2
-    bool alpha_reads_[2]{};
+    bool stageDisabled_ = false;  // colour and alpha are the diffuse
+    bool alphaDisabled_ = false;  // alpha is the diffuse alpha
+    Combine colorOp_ = nullptr;
+    Combine alphaOp_ = nullptr;
+    Arg colorArg_[2]{};
+    Arg alphaArg_[2]{};
+    bool colorReads_[2]{};  // whether the operation reads argument 1, 2
+    bool alphaReads_[2]{};
     float tfactor_[4][kFragmentChunk];
-    bool specular_add_ = false;
+    bool specularAdd_ = false;
 
-    AlphaTest alpha_test_ = nullptr;  // null: none
-    int alpha_ref_ = 0;
+    AlphaTest alphaTest_ = nullptr;  // null: none
+    int alphaRef_ = 0;
 
     bool blending_ = false;
-    BlendFactor src_factor_ = nullptr;
-    BlendFactor dst_factor_ = nullptr;
-    BlendOp blend_op_ = nullptr;
-    ReadColor read_color_ = nullptr;
-    WriteColor write_color_ = nullptr;
+    BlendFactor srcFactor_ = nullptr;
+    BlendFactor dstFactor_ = nullptr;
+    BlendOp blendOp_ = nullptr;
+    ReadColor readColor_ = nullptr;
+    WriteColor writeColor_ = nullptr;
 
-    bool opaque_target_ = false;  // X8R8G8B8: alpha is written as 0xFF
-    bool opaque_texels_ = false;  // X8R8G8B8 texture: texel alpha reads 1
-    FlatRoute flat_route_{};
-    FlatKernel flat_kernel_ = nullptr;  // null: the route is closed to spans
-    FlatFragmentKernel flat_fragment_kernel_ = nullptr;  // null: closed to scattered fragments
+    bool opaqueTarget_ = false;  // X8R8G8B8: alpha is written as 0xFF
+    bool opaqueTexels_ = false;  // X8R8G8B8 texture: texel alpha reads 1
+    FlatRoute flatRoute_{};
+    FlatKernel flatKernel_ = nullptr;  // null: the route is closed to spans
+    FlatFragmentKernel flatFragmentKernel_ = nullptr;  // null: closed to scattered fragments
 };
 
 } // namespace quillon

@@ -177,16 +177,16 @@ DeviceProfile makeClassic()
     DeviceProfile profile;
     profile.name = "classic";
     profile.caps = classicCaps();
-    profile.display_mode = {1024, 768, 60, D3DFMT_X8R8G8B8};
-    profile.texture_formats = {
+    profile.displayMode = {1024, 768, 60, D3DFMT_X8R8G8B8};
+    profile.textureFormats = {
         D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5,
         D3DFMT_A4R4G4B4, D3DFMT_A8,       D3DFMT_L8,     D3DFMT_A8L8,    D3DFMT_V8U8,
         D3DFMT_Q8W8V8U8, D3DFMT_DXT1,     D3DFMT_DXT2,   D3DFMT_DXT3,    D3DFMT_DXT4,
         D3DFMT_DXT5,     D3DFMT_R16F,     D3DFMT_A16B16G16R16F, D3DFMT_R32F, D3DFMT_A32B32G32R32F,
     };
-    profile.render_target_formats = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8};
+    profile.renderTargetFormats = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8};
     // The renderer's depth buffers are D16 and D24S8.
-    profile.depth_formats = {D3DFMT_D16, D3DFMT_D24S8};
+    profile.depthFormats = {D3DFMT_D16, D3DFMT_D24S8};
     return profile;
 }
 
@@ -195,7 +195,7 @@ DeviceProfile makeNonPow2()
     DeviceProfile profile = makeClassic();
     profile.name = "nonpow2";
     profile.caps.TextureCaps |= D3DPTEXTURECAPS_NONPOW2CONDITIONAL;
-    std::erase_if(profile.texture_formats,
+    std::erase_if(profile.textureFormats,
                   [](D3DFORMAT format) { return format == D3DFMT_L8 || format == D3DFMT_A8L8; });
     return profile;
 }
@@ -204,8 +204,8 @@ DeviceProfile makeColour16()
 {
     DeviceProfile profile = makeClassic();
     profile.name = "colour16";
-    profile.texture_formats = {D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4};
-    profile.depth_formats = {D3DFMT_D16};
+    profile.textureFormats = {D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4};
+    profile.depthFormats = {D3DFMT_D16};
     return profile;
 }
 
@@ -307,11 +307,11 @@ bool supportsResource(const DeviceProfile& profile, DWORD usage, D3DRESOURCETYPE
     }
 
     if (usage & D3DUSAGE_RENDERTARGET)
-        return !volume && listed(profile.render_target_formats, format);
+        return !volume && listed(profile.renderTargetFormats, format);
     if (usage & D3DUSAGE_DEPTHSTENCIL)
-        return type == D3DRTYPE_SURFACE && listed(profile.depth_formats, format);
+        return type == D3DRTYPE_SURFACE && listed(profile.depthFormats, format);
     if (texture)
-        return listed(profile.texture_formats, format);
+        return listed(profile.textureFormats, format);
     const FormatLayout layout = formatLayout(format);
     return layout.known && !layout.depth;
 }
@@ -319,8 +319,8 @@ bool supportsResource(const DeviceProfile& profile, DWORD usage, D3DRESOURCETYPE
 // Every query bit in usage must hold for the format.
 bool answersQueries(const DeviceProfile& profile, DWORD usage, D3DFORMAT format)
 {
-    const bool texture = listed(profile.texture_formats, format);
-    const bool target = listed(profile.render_target_formats, format);
+    const bool texture = listed(profile.textureFormats, format);
+    const bool target = listed(profile.renderTargetFormats, format);
     if ((usage & D3DUSAGE_QUERY_FILTER) && !(texture && !isFloat32(format)))
         return false;
     if ((usage & D3DUSAGE_QUERY_WRAPANDMIP) && !texture)
@@ -357,7 +357,7 @@ const DeviceProfile& currentDeviceProfile()
         return *found;
     if (g_reported_name != name) {
         g_reported_name = name;
-        win32::DebugTrace("d3d9: unknown device profile \"%s\" in QUILLON_D3D9_PROFILE; using \"classic\"\n", name);
+        win32::debugTrace("d3d9: unknown device profile \"%s\" in QUILLON_D3D9_PROFILE; using \"classic\"\n", name);
     }
     return profiles()[0];
 }

@@ -21,13 +21,13 @@ namespace quillon {
 struct DeviceProfile {
     std::string name;
     D3DCAPS9 caps;              // DeviceType and AdapterOrdinal are filled in per query
-    D3DDISPLAYMODE display_mode;
+    D3DDISPLAYMODE displayMode;
     // Usable as a texture (plain, cube and volume alike) ...
-    std::vector<D3DFORMAT> texture_formats;
+    std::vector<D3DFORMAT> textureFormats;
     // ... as a render target (surface or texture with D3DUSAGE_RENDERTARGET) ...
-    std::vector<D3DFORMAT> render_target_formats;
+    std::vector<D3DFORMAT> renderTargetFormats;
     // ... and as a depth-stencil surface.
-    std::vector<D3DFORMAT> depth_formats;
+    std::vector<D3DFORMAT> depthFormats;
 };
 
 // The profile in force: the one set last, else the one the environment

@@ -122,7 +122,7 @@ TEST_F(DeviceProfileTest, ReferencesOutliveSwitchesAcrossThreads)
         readers.emplace_back([&] {
             while (!stop) {
                 const DeviceProfile& seen = currentDeviceProfile();
-                if (names.count(seen.name) == 0 || seen.texture_formats.empty())
+                if (names.count(seen.name) == 0 || seen.textureFormats.empty())
                     ++bad;
             }
         });
@@ -135,7 +135,7 @@ TEST_F(DeviceProfileTest, ReferencesOutliveSwitchesAcrossThreads)
     EXPECT_EQ(bad, 0);
     // The reference taken first still names the same, unchanged profile.
     EXPECT_EQ(before.name, "classic");
-    EXPECT_EQ(before.texture_formats.size(), 20u);
+    EXPECT_EQ(before.textureFormats.size(), 20u);
 }
 
 // [SECTION] What the profiles hold
@@ -179,19 +179,19 @@ TEST_F(DeviceProfileTest, ClassicDescribesAPowerOfTwoDevice)
     EXPECT_EQ(caps.AlphaCmpCaps, 0xFFu);
     EXPECT_EQ(caps.SrcBlendCaps, 0x7FFu);
 
-    const D3DDISPLAYMODE& mode = classic.display_mode;
+    const D3DDISPLAYMODE& mode = classic.displayMode;
     EXPECT_EQ(mode.Width, 1024u);
     EXPECT_EQ(mode.Height, 768u);
     EXPECT_EQ(mode.RefreshRate, 60u);
     EXPECT_EQ(mode.Format, D3DFMT_X8R8G8B8);
 
-    EXPECT_EQ(sorted(classic.texture_formats),
+    EXPECT_EQ(sorted(classic.textureFormats),
               sorted({D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5,
                       D3DFMT_A4R4G4B4, D3DFMT_A8, D3DFMT_L8, D3DFMT_A8L8, D3DFMT_V8U8, D3DFMT_Q8W8V8U8, D3DFMT_DXT1,
                       D3DFMT_DXT2, D3DFMT_DXT3, D3DFMT_DXT4, D3DFMT_DXT5, D3DFMT_R16F, D3DFMT_A16B16G16R16F,
                       D3DFMT_R32F, D3DFMT_A32B32G32R32F}));
-    EXPECT_EQ(sorted(classic.render_target_formats), sorted({D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}));
-    EXPECT_EQ(sorted(classic.depth_formats), sorted({D3DFMT_D16, D3DFMT_D24S8}));
+    EXPECT_EQ(sorted(classic.renderTargetFormats), sorted({D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}));
+    EXPECT_EQ(sorted(classic.depthFormats), sorted({D3DFMT_D16, D3DFMT_D24S8}));
 }
 
 TEST_F(DeviceProfileTest, NonPow2AndColour16DifferFromClassicOnlyWhereNamed)
@@ -205,17 +205,17 @@ TEST_F(DeviceProfileTest, NonPow2AndColour16DifferFromClassicOnlyWhereNamed)
     EXPECT_EQ(std::memcmp(&nonpow2.caps, &expected, sizeof expected), 0);
     EXPECT_EQ(std::memcmp(&colour16.caps, &classic.caps, sizeof expected), 0);
 
-    std::vector<D3DFORMAT> without_luminance = classic.texture_formats;
+    std::vector<D3DFORMAT> without_luminance = classic.textureFormats;
     std::erase_if(without_luminance, [](D3DFORMAT f) { return f == D3DFMT_L8 || f == D3DFMT_A8L8; });
-    EXPECT_EQ(without_luminance.size(), classic.texture_formats.size() - 2);
-    EXPECT_EQ(sorted(nonpow2.texture_formats), sorted(without_luminance));
-    EXPECT_EQ(nonpow2.render_target_formats, classic.render_target_formats);
-    EXPECT_EQ(nonpow2.depth_formats, classic.depth_formats);
+    EXPECT_EQ(without_luminance.size(), classic.textureFormats.size() - 2);
+    EXPECT_EQ(sorted(nonpow2.textureFormats), sorted(without_luminance));
+    EXPECT_EQ(nonpow2.renderTargetFormats, classic.renderTargetFormats);
+    EXPECT_EQ(nonpow2.depthFormats, classic.depthFormats);
 
-    EXPECT_EQ(sorted(colour16.texture_formats),
+    EXPECT_EQ(sorted(colour16.textureFormats),
               sorted({D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4}));
-    EXPECT_EQ(sorted(colour16.render_target_formats), sorted({D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}));
-    EXPECT_EQ(colour16.depth_formats, std::vector<D3DFORMAT>{D3DFMT_D16});
+    EXPECT_EQ(sorted(colour16.renderTargetFormats), sorted({D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}));
+    EXPECT_EQ(colour16.depthFormats, std::vector<D3DFORMAT>{D3DFMT_D16});
 }
 
 TEST_F(DeviceProfileTest, ListedFormatsAreHeldInMemoryAndAnswerTheirCheck)
@@ -232,10 +232,10 @@ TEST_F(DeviceProfileTest, ListedFormatsAreHeldInMemoryAndAnswerTheirCheck)
                 EXPECT_EQ(checkProfileFormat(p, usage, type, format), S_OK);
             }
         };
-        check(p.texture_formats, false, 0, D3DRTYPE_TEXTURE);
-        check(p.render_target_formats, false, D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE);
-        check(p.depth_formats, true, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE);
-        EXPECT_EQ(checkProfileFormat(p, D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, p.display_mode.Format), S_OK);
+        check(p.textureFormats, false, 0, D3DRTYPE_TEXTURE);
+        check(p.renderTargetFormats, false, D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE);
+        check(p.depthFormats, true, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE);
+        EXPECT_EQ(checkProfileFormat(p, D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, p.displayMode.Format), S_OK);
     }
 }
 
@@ -419,8 +419,8 @@ TEST_F(DeviceProfileTest, CapsGateCubeVolumeDynamicAndAutoGen)
     const DeviceProfile& classic = profile("classic");
     struct Gate {
         const char* what;
-        DWORD texture_caps_removed;
-        DWORD caps2_removed;
+        DWORD textureCapsRemoved;
+        DWORD caps2Removed;
         DWORD usage;
         D3DRESOURCETYPE type;
     };
@@ -436,8 +436,8 @@ TEST_F(DeviceProfileTest, CapsGateCubeVolumeDynamicAndAutoGen)
         SCOPED_TRACE(gate.what);
         ASSERT_EQ(checkProfileFormat(classic, gate.usage, gate.type, D3DFMT_A8R8G8B8), S_OK);
         DeviceProfile without = classic;
-        without.caps.TextureCaps &= ~gate.texture_caps_removed;
-        without.caps.Caps2 &= ~gate.caps2_removed;
+        without.caps.TextureCaps &= ~gate.textureCapsRemoved;
+        without.caps.Caps2 &= ~gate.caps2Removed;
         EXPECT_EQ(checkProfileFormat(without, gate.usage, gate.type, D3DFMT_A8R8G8B8), D3DERR_NOTAVAILABLE);
         // Plain textures never depend on these caps.
         EXPECT_EQ(checkProfileFormat(without, 0, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8), S_OK);

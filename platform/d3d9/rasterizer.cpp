@@ -184,14 +184,14 @@ struct DrawContext {
     bool flat = false;
     DWORD fill = D3DFILL_SOLID;
     DWORD cull = D3DCULL_CCW;
-    bool last_pixel = true;
-    UINT depth_max = 0;          // 0: no depth needed
-    std::vector<int> span_ends;  // per row of the triangle being drawn: first and last pixel
+    bool lastPixel = true;
+    UINT depthMax = 0;          // 0: no depth needed
+    std::vector<int> spanEnds;  // per row of the triangle being drawn: first and last pixel
     // The fused route's tables and the colours they were built for.
     FlatTables tables;
-    bool tables_valid = false;
-    float table_colors[8] = {};
-    bool chunk_on_route = false;  // the scattered fragments collected go by the fused route
+    bool tablesValid = false;
+    float tableColors[8] = {};
+    bool chunkOnRoute = false;  // the scattered fragments collected go by the fused route
 };
 
 bool culled(DWORD cull, double signed_area)
@@ -216,13 +216,13 @@ struct Plane {
 
 struct TriangleSetup {
     double x[3], y[3];  // the snapped vertex positions in pixels
-    double inv_det;
+    double invDet;
     Plane make(double f0, double f1, double f2) const
     {
         double d1 = f1 - f0, d2 = f2 - f0;
         Plane p;
-        p.dx = (d1 * (y[2] - y[0]) - d2 * (y[1] - y[0])) * inv_det;
-        p.dy = (d2 * (x[1] - x[0]) - d1 * (x[2] - x[0])) * inv_det;
+        p.dx = (d1 * (y[2] - y[0]) - d2 * (y[1] - y[0])) * invDet;
+        p.dy = (d2 * (x[1] - x[0]) - d1 * (x[2] - x[0])) * invDet;
         p.origin = f0 - p.dx * x[0] - p.dy * y[0];
         return p;
     }
@@ -233,8 +233,8 @@ struct TrianglePlanes {
     Plane z;                        // depth in [0, 1]
     Plane q, u, v;                  // 1 / w, u / w, v / w
     Plane diffuse[4], specular[4];  // colour / w, when it varies
-    bool vary_diffuse = false, vary_specular = false;
-    float diffuse_value[4] = {}, specular_value[4] = {};  // when it does not
+    bool varyDiffuse = false, vary_specular = false;
+    float diffuseValue[4] = {}, specular_value[4] = {};  // when it does not
     bool perspective = false;                             // q is needed
 };
 
@@ -249,8 +249,8 @@ void shadeChunk(DrawContext& ctx, const TrianglePlanes& t, int y, int x, int cou
     c.count = count;
     c.x = x;
     c.y = y;
-    if (ctx.depth_max != 0) {
-        const DepthRamp ramp(t.z.at(x, y), t.z.dx, ctx.depth_max);
+    if (ctx.depthMax != 0) {
+        const DepthRamp ramp(t.z.at(x, y), t.z.dx, ctx.depthMax);
         for (int i = 0; i < count; ++i)
             c.depth[i] = ramp.at(i);
     }
@@ -299,7 +299,7 @@ void shadeChunk(DrawContext& ctx, const TrianglePlanes& t, int y, int x, int cou
         }
     };
     if (ctx.pixel.needsDiffuse())
-        fillColor(t.vary_diffuse, t.diffuse, t.diffuse_value, c.diffuse);
+        fillColor(t.varyDiffuse, t.diffuse, t.diffuseValue, c.diffuse);
     if (ctx.pixel.needsSpecular())
         fillColor(t.vary_specular, t.specular, t.specular_value, c.specular);
     ctx.pixel.shadeAndWrite(c);
@@ -317,7 +317,7 @@ void shadeSpan(DrawContext& ctx, const TrianglePlanes& t, int y, int x, int coun
 void flatSpan(DrawContext& ctx, const TrianglePlanes& t, int y, int x, int count)
 {
     FlatSpan span{y, x, count, 0.0, 0.0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-    if (ctx.depth_max != 0) {
+    if (ctx.depthMax != 0) {
         span.z = t.z.at(x, y);
         span.dz = t.z.dx;
     }
@@ -340,15 +340,15 @@ constexpr int64_t kFlatRouteArea = 512;
 bool flatTablesReady(DrawContext& ctx, const TrianglePlanes& t, int64_t doubled_pixels)
 {
     float colors[8];
-    std::copy_n(t.diffuse_value, 4, colors);
+    std::copy_n(t.diffuseValue, 4, colors);
     std::copy_n(t.specular_value, 4, colors + 4);
-    if (ctx.tables_valid && std::equal(colors, colors + 8, ctx.table_colors))
+    if (ctx.tablesValid && std::equal(colors, colors + 8, ctx.tableColors))
         return true;
     if (doubled_pixels < kFlatRouteArea)
         return false;
-    ctx.pixel.buildFlatTables(t.diffuse_value, t.specular_value, &ctx.tables);
-    std::copy_n(colors, 8, ctx.table_colors);
-    ctx.tables_valid = true;
+    ctx.pixel.buildFlatTables(t.diffuseValue, t.specular_value, &ctx.tables);
+    std::copy_n(colors, 8, ctx.tableColors);
+    ctx.tablesValid = true;
     return true;
 }
 
@@ -399,10 +399,10 @@ void rasterTriangle(DrawContext& ctx, const ScreenVertex* a, const ScreenVertex*
         setup.x[i] = static_cast<double>(X[i]) / kSubpixelScale;
         setup.y[i] = static_cast<double>(Y[i]) / kSubpixelScale;
     }
-    setup.inv_det = kSubpixelScale * kSubpixelScale / static_cast<double>(area);
+    setup.invDet = kSubpixelScale * kSubpixelScale / static_cast<double>(area);
 
     TrianglePlanes t;
-    if (ctx.depth_max != 0)
+    if (ctx.depthMax != 0)
         t.z = setup.make(v[0]->z, v[1]->z, v[2]->z);
     double q[3] = {v[0]->rhw, v[1]->rhw, v[2]->rhw};
     if (ctx.pixel.needsTexCoords()) {
@@ -425,13 +425,13 @@ void rasterTriangle(DrawContext& ctx, const ScreenVertex* a, const ScreenVertex*
         for (int ch = 0; ch < 4; ++ch)
             planes[ch] = setup.make(col[0][ch] * q[0], col[1][ch] * q[1], col[2][ch] * q[2]);
     };
-    colorPlanes(ctx.pixel.needsDiffuse(), 0, flat.diffuse, &t.vary_diffuse, t.diffuse, t.diffuse_value);
+    colorPlanes(ctx.pixel.needsDiffuse(), 0, flat.diffuse, &t.varyDiffuse, t.diffuse, t.diffuseValue);
     colorPlanes(ctx.pixel.needsSpecular(), 1, flat.specular, &t.vary_specular, t.specular, t.specular_value);
     if (t.perspective)
         t.q = setup.make(q[0], q[1], q[2]);
 
     // Each row's span, from the edge functions solved for px.
-    std::vector<int>& ends = ctx.span_ends;
+    std::vector<int>& ends = ctx.spanEnds;
     ends.resize(2 * static_cast<std::size_t>(y1 - y0 + 1));
     for (int y = y0; y <= y1; ++y) {
         int64_t left = bx0, right = bx1;
@@ -455,7 +455,7 @@ void rasterTriangle(DrawContext& ctx, const ScreenVertex* a, const ScreenVertex*
     // two apart, fall into few cache sets, and a whole screen row's worth
     // would not stay. Both paths cut the spans alike, so both compute the
     // same values.
-    bool flat_route = !t.vary_diffuse && !t.vary_specular && ctx.pixel.hasFlatRoute() &&
+    bool flat_route = !t.varyDiffuse && !t.vary_specular && ctx.pixel.hasFlatRoute() &&
                       flatTablesReady(ctx, t, area >> (2 * kSubpixelBits));
     for (auto column = static_cast<int>(floorDiv(bx0, kTileWidth) * kTileWidth); column <= bx1;
          column += kTileWidth) {
@@ -480,7 +480,7 @@ void flushFragments(DrawContext& ctx)
 {
     if (ctx.chunk.count == 0)
         return;
-    if (ctx.chunk_on_route)
+    if (ctx.chunkOnRoute)
         ctx.pixel.drawFlatFragments(ctx.tables, ctx.chunk);
     else if (ctx.pixel.testDepth(ctx.chunk) != 0)
         ctx.pixel.shadeAndWrite(ctx.chunk);
@@ -499,20 +499,20 @@ bool takeFlatRoute(DrawContext& ctx, const FlatColors& colors, int64_t pixels)
         float key[8];
         std::copy_n(colors.diffuse, 4, key);
         std::copy_n(colors.specular, 4, key + 4);
-        if (!ctx.tables_valid || !std::equal(key, key + 8, ctx.table_colors)) {
+        if (!ctx.tablesValid || !std::equal(key, key + 8, ctx.tableColors)) {
             if (pixels < kFlatRouteLength) {
                 route = false;
             } else {
                 flushFragments(ctx);
                 ctx.pixel.buildFlatTables(colors.diffuse, colors.specular, &ctx.tables);
-                std::copy_n(key, 8, ctx.table_colors);
-                ctx.tables_valid = true;
+                std::copy_n(key, 8, ctx.tableColors);
+                ctx.tablesValid = true;
             }
         }
     }
-    if (route != ctx.chunk_on_route) {
+    if (route != ctx.chunkOnRoute) {
         flushFragments(ctx);
-        ctx.chunk_on_route = route;
+        ctx.chunkOnRoute = route;
     }
     return route;
 }
@@ -530,8 +530,8 @@ void addFragment(DrawContext& ctx, int x, int y, const ScreenVertex& a, const Sc
     int i = c.count;
     c.px[i] = x;
     c.py[i] = y;
-    if (ctx.depth_max != 0)
-        c.depth[i] = DepthRamp(a.z + (static_cast<double>(b.z) - a.z) * t, 0.0, ctx.depth_max).at(0);
+    if (ctx.depthMax != 0)
+        c.depth[i] = DepthRamp(a.z + (static_cast<double>(b.z) - a.z) * t, 0.0, ctx.depthMax).at(0);
     float qa = a.rhw * (1.0f - t), qb = b.rhw * t;
     float w = 1.0f / (qa + qb);
     if (ctx.pixel.needsTexCoords()) {
@@ -556,7 +556,7 @@ void addFragment(DrawContext& ctx, int x, int y, const ScreenVertex& a, const Sc
 // The pixels of a line: steps k0 to k1 along the major axis from (x0, y0).
 struct LineWalk {
     int x0, y0;
-    bool x_major;
+    bool xMajor;
     int64_t major_step, minor, steps, k0, k1;
 };
 
@@ -564,12 +564,12 @@ template <bool Route>
 void walkLine(DrawContext& ctx, const LineWalk& l, const ScreenVertex& a, const ScreenVertex& b,
               const FlatColors* constant)
 {
-    int64_t start = l.x_major ? l.x0 : l.y0;
+    int64_t start = l.xMajor ? l.x0 : l.y0;
     for (int64_t k = l.k0; k <= l.k1; ++k) {
         int64_t m = start + k * l.major_step;
         int64_t n = floorDiv(2 * k * l.minor + l.steps, 2 * l.steps);  // round(k * minor / steps)
         float t = static_cast<float>(k) / static_cast<float>(l.steps);
-        if (l.x_major)
+        if (l.xMajor)
             addFragment<Route>(ctx, static_cast<int>(m), static_cast<int>(l.y0 + n), a, b, t, constant);
         else
             addFragment<Route>(ctx, static_cast<int>(l.x0 + n), static_cast<int>(m), a, b, t, constant);
@@ -588,13 +588,13 @@ void rasterLine(DrawContext& ctx, const ScreenVertex& a, const ScreenVertex& b, 
     l.y0 = nearestPixel(a.y);
     int64_t dx = nearestPixel(b.x) - l.x0, dy = nearestPixel(b.y) - l.y0;
     l.steps = std::max(std::llabs(dx), std::llabs(dy));
-    l.x_major = std::llabs(dx) >= std::llabs(dy);
-    l.major_step = (l.x_major ? dx : dy) > 0 ? 1 : -1;
-    l.minor = l.x_major ? dy : dx;
+    l.xMajor = std::llabs(dx) >= std::llabs(dy);
+    l.major_step = (l.xMajor ? dx : dy) > 0 ? 1 : -1;
+    l.minor = l.xMajor ? dy : dx;
     int64_t last = include_last ? l.steps : l.steps - 1;
     // Only the steps whose major coordinate lies inside the clip rectangle.
-    int64_t lo = l.x_major ? ctx.clip.x0 : ctx.clip.y0, hi = (l.x_major ? ctx.clip.x1 : ctx.clip.y1) - 1;
-    int64_t start = l.x_major ? l.x0 : l.y0;
+    int64_t lo = l.xMajor ? ctx.clip.x0 : ctx.clip.y0, hi = (l.xMajor ? ctx.clip.x1 : ctx.clip.y1) - 1;
+    int64_t start = l.xMajor ? l.x0 : l.y0;
     l.k0 = std::max<int64_t>(l.major_step > 0 ? lo - start : start - hi, 0);
     l.k1 = std::min(l.major_step > 0 ? hi - start : start - lo, last);
     if (l.steps == 0) {  // one pixel, drawn only as a last pixel
@@ -765,12 +765,12 @@ void assemble(DrawContext& ctx, D3DPRIMITIVETYPE type, UINT primitive_count, con
         case D3DPT_LINELIST:
             batch.load(ctx, vertices, stride, 2 * first, 2 * n, 0);
             for (UINT k = 0; k < n; ++k)
-                drawLine(ctx, batch, 2 * k, 2 * k + 1, ctx.last_pixel);
+                drawLine(ctx, batch, 2 * k, 2 * k + 1, ctx.lastPixel);
             break;
         case D3DPT_LINESTRIP:
             batch.load(ctx, vertices, stride, first, n + 1, 0);
             for (UINT k = 0; k < n; ++k)
-                drawLine(ctx, batch, k, k + 1, ctx.last_pixel && final_batch && k + 1 == n);
+                drawLine(ctx, batch, k, k + 1, ctx.lastPixel && final_batch && k + 1 == n);
             break;
         case D3DPT_TRIANGLELIST:
             batch.load(ctx, vertices, stride, 3 * first, 3 * n, 0);
@@ -851,8 +851,8 @@ HRESULT drawPrimitiveUP(const PipelineState& state, const PixelBuffer& color, co
     bool scattered = type == D3DPT_POINTLIST || type == D3DPT_LINELIST || type == D3DPT_LINESTRIP ||
                      fill == D3DFILL_POINT || fill == D3DFILL_WIREFRAME;
     ctx.pixel.prepare(state, color, depth, scattered);
-    ctx.depth_max = ctx.pixel.depthMax();
-    if (ctx.depth_max != 0)
+    ctx.depthMax = ctx.pixel.depthMax();
+    if (ctx.depthMax != 0)
         ctx.clip = intersect(ctx.clip, bufferRect(*depth));
     if (ctx.clip.empty())
         return S_OK;
@@ -860,7 +860,7 @@ HRESULT drawPrimitiveUP(const PipelineState& state, const PixelBuffer& color, co
     ctx.flat = state.render[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
     ctx.fill = fill == D3DFILL_POINT || fill == D3DFILL_WIREFRAME ? fill : D3DFILL_SOLID;
     ctx.cull = state.render[D3DRS_CULLMODE];
-    ctx.last_pixel = state.render[D3DRS_LASTPIXEL] != FALSE;
+    ctx.lastPixel = state.render[D3DRS_LASTPIXEL] != FALSE;
     ctx.chunk.count = 0;
     assemble(ctx, type, primitive_count, static_cast<const BYTE*>(vertices), stride);
     return S_OK;

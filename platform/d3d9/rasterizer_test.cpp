@@ -40,14 +40,14 @@ class Canvas {
 public:
     explicit Canvas(int width, int height, D3DFORMAT depth_format = D3DFMT_UNKNOWN,
                     D3DFORMAT color_format = D3DFMT_A8R8G8B8)
-        : width_(width), height_(height), color_bits_(static_cast<std::size_t>(width * height), 0)
+        : width_(width), height_(height), colorBits_(static_cast<std::size_t>(width * height), 0)
     {
         auto w = static_cast<UINT>(width), h = static_cast<UINT>(height);
-        color_ = {color_format, w, h, w * 4, reinterpret_cast<BYTE*>(color_bits_.data())};
+        color_ = {color_format, w, h, w * 4, reinterpret_cast<BYTE*>(colorBits_.data())};
         if (depth_format != D3DFMT_UNKNOWN) {
             UINT bytes = depth_format == D3DFMT_D16 || depth_format == D3DFMT_D16_LOCKABLE ? 2 : 4;
-            depth_bits_.assign(static_cast<std::size_t>(width * height) * bytes, 0);
-            depth_ = {depth_format, w, h, w * bytes, depth_bits_.data()};
+            depthBits_.assign(static_cast<std::size_t>(width * height) * bytes, 0);
+            depth_ = {depth_format, w, h, w * bytes, depthBits_.data()};
         }
         setDefaultPipelineState(&state, depth_format != D3DFMT_UNKNOWN, {0, 0, w, h, 0.0f, 1.0f});
         state.render[D3DRS_CULLMODE] = D3DCULL_NONE;
@@ -70,18 +70,18 @@ public:
         clearBuffers(color_, depthBuffer(), state.viewport, count, rects, flags, color, z, stencil);
     }
 
-    DWORD pixel(int x, int y) const { return color_bits_[static_cast<std::size_t>(y * width_ + x)]; }
+    DWORD pixel(int x, int y) const { return colorBits_[static_cast<std::size_t>(y * width_ + x)]; }
     DWORD depthWord(int x, int y) const
     {
         std::size_t bytes = depth_.pitch / static_cast<UINT>(width_);
         DWORD v = 0;
-        std::memcpy(&v, depth_bits_.data() + (static_cast<std::size_t>(y * width_ + x)) * bytes, bytes);
+        std::memcpy(&v, depthBits_.data() + (static_cast<std::size_t>(y * width_ + x)) * bytes, bytes);
         return v;
     }
     int count(DWORD value) const
     {
         int n = 0;
-        for (DWORD p : color_bits_)
+        for (DWORD p : colorBits_)
             n += p == value ? 1 : 0;
         return n;
     }
@@ -101,8 +101,8 @@ public:
         return s;
     }
 
-    const std::vector<DWORD>& colorBits() const { return color_bits_; }
-    const std::vector<BYTE>& depthBits() const { return depth_bits_; }
+    const std::vector<DWORD>& colorBits() const { return colorBits_; }
+    const std::vector<BYTE>& depthBits() const { return depthBits_; }
 
     PipelineState state;
 
@@ -110,8 +110,8 @@ private:
     const PixelBuffer* depthBuffer() const { return depth_.bits != nullptr ? &depth_ : nullptr; }
 
     int width_, height_;
-    std::vector<DWORD> color_bits_;
-    std::vector<BYTE> depth_bits_;
+    std::vector<DWORD> colorBits_;
+    std::vector<BYTE> depthBits_;
     PixelBuffer color_;
     PixelBuffer depth_;
 };
@@ -603,7 +603,7 @@ TEST(Rasterizer, CullModesRemoveOneWinding)
     struct Case {
         DWORD cull;
         DWORD fill;
-        bool clockwise_drawn, counter_drawn;
+        bool clockwise_drawn, counterDrawn;
     };
     const Case cases[] = {
         {D3DCULL_NONE, D3DFILL_SOLID, true, true},  {D3DCULL_CW, D3DFILL_SOLID, false, true},
@@ -617,7 +617,7 @@ TEST(Rasterizer, CullModesRemoveOneWinding)
             canvas.state.render[D3DRS_CULLMODE] = c.cull;
             canvas.state.render[D3DRS_FILLMODE] = c.fill;
             ASSERT_EQ(canvas.draw(D3DPT_TRIANGLELIST, 1, cw ? clockwise : counter, kRhwColor), S_OK);
-            EXPECT_EQ(canvas.count(0xFFFFFFFF) > 0, cw ? c.clockwise_drawn : c.counter_drawn) << (cw ? "clockwise" : "counter-clockwise");
+            EXPECT_EQ(canvas.count(0xFFFFFFFF) > 0, cw ? c.clockwise_drawn : c.counterDrawn) << (cw ? "clockwise" : "counter-clockwise");
         }
     }
     // A strip alternates its winding: with culling on, both of its triangles
@@ -703,12 +703,12 @@ TEST(Rasterizer, LightingWithoutLightsTakesEmissiveAndAmbientFromTheirSources)
     material.Emissive = {0.25f, 0.0f, 0.5f, 0.0f};
     struct Case {
         const char* what;
-        BOOL lighting, color_vertex;
+        BOOL lighting, colorVertex;
         DWORD fvf;
-        DWORD diffuse_source, ambient_source, emissive_source;
+        DWORD diffuse_source, ambient_source, emissiveSource;
         D3DCOLOR ambient;
         const D3DMATERIAL9* material;
-        BOOL specular_enable;
+        BOOL specularEnable;
         DWORD expected;
     };
     const Case cases[] = {
@@ -742,12 +742,12 @@ TEST(Rasterizer, LightingWithoutLightsTakesEmissiveAndAmbientFromTheirSources)
         SCOPED_TRACE(c.what);
         Canvas canvas(4, 4);
         canvas.state.render[D3DRS_LIGHTING] = c.lighting;
-        canvas.state.render[D3DRS_COLORVERTEX] = c.color_vertex;
+        canvas.state.render[D3DRS_COLORVERTEX] = c.colorVertex;
         canvas.state.render[D3DRS_DIFFUSEMATERIALSOURCE] = c.diffuse_source;
         canvas.state.render[D3DRS_AMBIENTMATERIALSOURCE] = c.ambient_source;
-        canvas.state.render[D3DRS_EMISSIVEMATERIALSOURCE] = c.emissive_source;
+        canvas.state.render[D3DRS_EMISSIVEMATERIALSOURCE] = c.emissiveSource;
         canvas.state.render[D3DRS_AMBIENT] = c.ambient;
-        canvas.state.render[D3DRS_SPECULARENABLE] = c.specular_enable;
+        canvas.state.render[D3DRS_SPECULARENABLE] = c.specularEnable;
         canvas.state.material = *c.material;
         ASSERT_EQ(canvas.draw(D3DPT_TRIANGLESTRIP, 2, quad, c.fvf), S_OK);
         EXPECT_EQ(canvas.pixel(1, 1), c.expected) << std::hex << canvas.pixel(1, 1);
@@ -759,7 +759,7 @@ TEST(Rasterizer, TextureStageOperationsArgumentsAndModifiers)
     // texel 0x80402010, diffuse 0xFF909090, factor 0x40FF0000, specular 0x00102030
     struct Case {
         const char* what;
-        DWORD color_op, color_arg1, color_arg2, alpha_op, alpha_arg1, alpha_arg2;
+        DWORD color_op, color_arg1, color_arg2, alpha_op, alpha_arg1, alphaArg2;
         bool textured;
         DWORD expected;
     };
@@ -812,7 +812,7 @@ TEST(Rasterizer, TextureStageOperationsArgumentsAndModifiers)
         canvas.state.stage[D3DTSS_COLORARG2] = c.color_arg2;
         canvas.state.stage[D3DTSS_ALPHAOP] = c.alpha_op;
         canvas.state.stage[D3DTSS_ALPHAARG1] = c.alpha_arg1;
-        canvas.state.stage[D3DTSS_ALPHAARG2] = c.alpha_arg2;
+        canvas.state.stage[D3DTSS_ALPHAARG2] = c.alphaArg2;
         ASSERT_EQ(canvas.draw(D3DPT_TRIANGLESTRIP, 2, v, kFvf), S_OK);
         EXPECT_EQ(canvas.pixel(1, 1), c.expected) << std::hex << canvas.pixel(1, 1);
     }

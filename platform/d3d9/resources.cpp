@@ -72,14 +72,14 @@ bool LevelMemory::allocate(D3DFORMAT level_format, UINT level_width, UINT level_
     width = level_width;
     height = level_height;
     depth = level_depth;
-    row_pitch = pitch;
-    slice_pitch = slice;
+    rowPitch = pitch;
+    slicePitch = slice;
     return true;
 }
 
 PixelBuffer LevelMemory::view()
 {
-    return PixelBuffer{format, width, height, row_pitch, bytes.data()};
+    return PixelBuffer{format, width, height, rowPitch, bytes.data()};
 }
 
 HRESULT lockLevel(LevelMemory& memory, const ResourceRules& rules, const D3DBOX* box, DWORD flags, void** bits)
@@ -111,8 +111,8 @@ HRESULT lockLevel(LevelMemory& memory, const ResourceRules& rules, const D3DBOX*
             return D3DERR_INVALIDCALL;
         }
         const FormatLayout layout = formatLayout(memory.format);
-        offset = box->Front * memory.slice_pitch + static_cast<std::size_t>(box->Top / layout.block_height) * memory.row_pitch +
-                 static_cast<std::size_t>(box->Left / layout.block_width) * layout.block_bytes;
+        offset = box->Front * memory.slicePitch + static_cast<std::size_t>(box->Top / layout.blockHeight) * memory.rowPitch +
+                 static_cast<std::size_t>(box->Left / layout.blockWidth) * layout.blockBytes;
     }
     memory.locked = true;
     *bits = memory.bytes.data() + offset;
@@ -148,7 +148,7 @@ HRESULT lockRect(LevelMemory& memory, const ResourceRules& rules, D3DLOCKED_RECT
     HRESULT hr = lockLevel(memory, rules, rect != nullptr ? &box : nullptr, flags, &bits);
     if (FAILED(hr))
         return hr;
-    locked->Pitch = static_cast<INT>(memory.row_pitch);
+    locked->Pitch = static_cast<INT>(memory.rowPitch);
     locked->pBits = bits;
     return S_OK;
 }
@@ -319,8 +319,8 @@ HRESULT Volume::LockBox(D3DLOCKED_BOX* pLockedVolume, const D3DBOX* pBox, DWORD 
     HRESULT hr = lockLevel(memory, rules, pBox, Flags, &bits);
     if (FAILED(hr))
         return hr;
-    pLockedVolume->RowPitch = static_cast<INT>(memory.row_pitch);
-    pLockedVolume->SlicePitch = static_cast<INT>(memory.slice_pitch);
+    pLockedVolume->RowPitch = static_cast<INT>(memory.rowPitch);
+    pLockedVolume->SlicePitch = static_cast<INT>(memory.slicePitch);
     pLockedVolume->pBits = bits;
     return S_OK;
 }

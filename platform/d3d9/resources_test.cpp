@@ -13,31 +13,31 @@ class Resources : public testing::Test {
 protected:
     void SetUp() override
     {
-        d3d = Direct3DCreate9(D3D_SDK_VERSION);
+        d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
         D3DPRESENT_PARAMETERS p{};
         p.BackBufferWidth = 16;
         p.BackBufferHeight = 16;
         p.BackBufferFormat = D3DFMT_X8R8G8B8;
         p.SwapEffect = D3DSWAPEFFECT_COPY;
         p.Windowed = TRUE;
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device), S_OK);
+        ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device_), S_OK);
     }
     void TearDown() override
     {
-        EXPECT_EQ(device->Release(), 0u) << "every resource of a test is released by then";
-        d3d->Release();
+        EXPECT_EQ(device_->Release(), 0u) << "every resource of a test is released by then";
+        d3d_->Release();
     }
 
     IDirect3DTexture9* texture(UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                HRESULT expected = S_OK)
     {
         IDirect3DTexture9* t = nullptr;
-        EXPECT_EQ(device->CreateTexture(w, h, levels, usage, format, pool, &t, nullptr), expected);
+        EXPECT_EQ(device_->CreateTexture(w, h, levels, usage, format, pool, &t, nullptr), expected);
         return t;
     }
 
-    IDirect3D9* d3d = nullptr;
-    IDirect3DDevice9* device = nullptr;
+    IDirect3D9* d3d_ = nullptr;
+    IDirect3DDevice9* device_ = nullptr;
 };
 
 TEST_F(Resources, TexturesGetExactlyWhatIsAsked)
@@ -87,17 +87,17 @@ TEST_F(Resources, TextureRequestsTheDeviceRefuses)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         IDirect3DTexture9* t = reinterpret_cast<IDirect3DTexture9*>(0x1234);
-        EXPECT_EQ(device->CreateTexture(c.w, c.h, c.levels, c.usage, c.format, c.pool, &t, nullptr), D3DERR_INVALIDCALL);
+        EXPECT_EQ(device_->CreateTexture(c.w, c.h, c.levels, c.usage, c.format, c.pool, &t, nullptr), D3DERR_INVALIDCALL);
         EXPECT_EQ(t, reinterpret_cast<IDirect3DTexture9*>(0x1234)) << "output untouched";
     }
     IDirect3DTexture9* odd = nullptr;
-    EXPECT_EQ(device->CreateTexture(5, 4, 1, 0, D3DFMT_YUY2, D3DPOOL_SCRATCH, &odd, nullptr), D3DERR_INVALIDCALL)
+    EXPECT_EQ(device_->CreateTexture(5, 4, 1, 0, D3DFMT_YUY2, D3DPOOL_SCRATCH, &odd, nullptr), D3DERR_INVALIDCALL)
         << "pair formats need an even width";
     // Sizes no memory could hold are refused, not thrown or wrapped.
     IDirect3DVolumeTexture9* huge = nullptr;
-    EXPECT_EQ(device->CreateVolumeTexture(1u << 28, 1u << 30, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SCRATCH, &huge, nullptr),
+    EXPECT_EQ(device_->CreateVolumeTexture(1u << 28, 1u << 30, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SCRATCH, &huge, nullptr),
               E_OUTOFMEMORY);
-    EXPECT_EQ(device->CreateVolumeTexture(32768, 32768, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SCRATCH, &huge, nullptr),
+    EXPECT_EQ(device_->CreateVolumeTexture(32768, 32768, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SCRATCH, &huge, nullptr),
               E_OUTOFMEMORY)
         << "a slice of 4 GiB has no INT slice pitch";
     // The scratch pool holds any format in memory at any size.
@@ -202,7 +202,7 @@ TEST_F(Resources, LevelsShareTheirTexturesCount)
     EXPECT_EQ(container->Release(), 2u);
     IDirect3DDevice9* owner = nullptr;
     ASSERT_EQ(level->GetDevice(&owner), S_OK);
-    EXPECT_EQ(owner, device);
+    EXPECT_EQ(owner, device_);
     owner->Release();
     EXPECT_EQ(t->Release(), 1u) << "the level keeps the texture";
     D3DSURFACE_DESC desc{};
@@ -214,7 +214,7 @@ TEST_F(Resources, LevelsShareTheirTexturesCount)
 TEST_F(Resources, CubeAndVolumeLevels)
 {
     IDirect3DCubeTexture9* cube = nullptr;
-    ASSERT_EQ(device->CreateCubeTexture(8, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), S_OK);
+    ASSERT_EQ(device_->CreateCubeTexture(8, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), S_OK);
     EXPECT_EQ(cube->GetLevelCount(), 4u);
     D3DLOCKED_RECT a{}, b{};
     ASSERT_EQ(cube->LockRect(D3DCUBEMAP_FACE_POSITIVE_X, 0, &a, nullptr, 0), S_OK);
@@ -226,11 +226,11 @@ TEST_F(Resources, CubeAndVolumeLevels)
     EXPECT_EQ(cube->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(6), 0, &face), D3DERR_INVALIDCALL);
     ASSERT_EQ(cube->GetCubeMapSurface(D3DCUBEMAP_FACE_NEGATIVE_Y, 3, &face), S_OK);
     face->Release();
-    EXPECT_EQ(device->CreateCubeTexture(6, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->CreateCubeTexture(6, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), D3DERR_INVALIDCALL);
     cube->Release();
 
     IDirect3DVolumeTexture9* volume = nullptr;
-    ASSERT_EQ(device->CreateVolumeTexture(8, 4, 2, 0, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, &volume, nullptr), S_OK);
+    ASSERT_EQ(device_->CreateVolumeTexture(8, 4, 2, 0, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, &volume, nullptr), S_OK);
     EXPECT_EQ(volume->GetLevelCount(), 4u);
     D3DLOCKED_BOX box{};
     const D3DBOX part{2, 1, 4, 3, 1, 2};
@@ -246,7 +246,7 @@ TEST_F(Resources, CubeAndVolumeLevels)
     volume->GetLevelDesc(3, &desc);
     EXPECT_EQ(desc.Width, 1u);
     EXPECT_EQ(desc.Depth, 1u);
-    EXPECT_EQ(device->CreateVolumeTexture(512, 4, 4, 1, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, &volume, nullptr),
+    EXPECT_EQ(device_->CreateVolumeTexture(512, 4, 4, 1, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, &volume, nullptr),
               D3DERR_INVALIDCALL)
         << "beyond the volume extent";
     volume->Release();
@@ -272,7 +272,7 @@ TEST_F(Resources, UpdateTextureCopiesMatchingLevelsIntoTheDefaultPool)
     // A dynamic default-pool texture can be read back by locking it; its
     // top level matches the source's second, so the top source level is skipped.
     IDirect3DTexture9* target = texture(8, 8, 0, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT);
-    ASSERT_EQ(device->UpdateTexture(system, target), S_OK);
+    ASSERT_EQ(device_->UpdateTexture(system, target), S_OK);
     for (UINT level = 0; level < 4; ++level) {
         SCOPED_TRACE(level);
         D3DLOCKED_RECT from{}, to{};
@@ -287,11 +287,11 @@ TEST_F(Resources, UpdateTextureCopiesMatchingLevelsIntoTheDefaultPool)
         target->UnlockRect(level);
     }
     IDirect3DTexture9* wrong_pool = texture(8, 8, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
-    EXPECT_EQ(device->UpdateTexture(system, wrong_pool), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->UpdateTexture(system, wrong_pool), D3DERR_INVALIDCALL);
     IDirect3DTexture9* wrong_format = texture(8, 8, 0, 0, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT);
-    EXPECT_EQ(device->UpdateTexture(system, wrong_format), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->UpdateTexture(system, wrong_format), D3DERR_INVALIDCALL);
     IDirect3DTexture9* too_big = texture(32, 32, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT);
-    EXPECT_EQ(device->UpdateTexture(system, too_big), D3DERR_INVALIDCALL) << "no source level of its size";
+    EXPECT_EQ(device_->UpdateTexture(system, too_big), D3DERR_INVALIDCALL) << "no source level of its size";
     too_big->Release();
     wrong_format->Release();
     wrong_pool->Release();
@@ -304,7 +304,7 @@ TEST_F(Resources, SurfaceCopiesReachRenderTargetsAndBack)
     // system memory -> render target -> system memory, through UpdateSurface
     // and GetRenderTargetData; StretchRect doubles a render target.
     IDirect3DSurface9* source = nullptr;
-    ASSERT_EQ(device->CreateOffscreenPlainSurface(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &source, nullptr), S_OK);
+    ASSERT_EQ(device_->CreateOffscreenPlainSurface(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &source, nullptr), S_OK);
     D3DLOCKED_RECT locked{};
     ASSERT_EQ(source->LockRect(&locked, nullptr, 0), S_OK);
     for (int i = 0; i < 16; ++i)
@@ -313,25 +313,25 @@ TEST_F(Resources, SurfaceCopiesReachRenderTargetsAndBack)
     source->UnlockRect();
 
     IDirect3DSurface9* target = nullptr;
-    ASSERT_EQ(device->CreateRenderTarget(8, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr), S_OK);
+    ASSERT_EQ(device_->CreateRenderTarget(8, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr), S_OK);
     const RECT quarter{2, 2, 4, 4};
     const POINT at{5, 1};
-    ASSERT_EQ(device->UpdateSurface(source, &quarter, target, &at), S_OK);
+    ASSERT_EQ(device_->UpdateSurface(source, &quarter, target, &at), S_OK);
     const POINT outside{7, 7};
-    EXPECT_EQ(device->UpdateSurface(source, &quarter, target, &outside), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->UpdateSurface(source, &quarter, target, &outside), D3DERR_INVALIDCALL);
     const RECT hostile{INT32_MIN, 0, INT32_MAX, 2};
-    EXPECT_EQ(device->UpdateSurface(source, &hostile, target, &at), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->UpdateSurface(source, &hostile, target, &at), D3DERR_INVALIDCALL);
     const POINT far_corner{INT32_MAX - 1, 0};
-    EXPECT_EQ(device->UpdateSurface(source, &quarter, target, &far_corner), D3DERR_INVALIDCALL);
-    EXPECT_EQ(device->UpdateSurface(target, nullptr, source, nullptr), D3DERR_INVALIDCALL) << "wrong direction";
+    EXPECT_EQ(device_->UpdateSurface(source, &quarter, target, &far_corner), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->UpdateSurface(target, nullptr, source, nullptr), D3DERR_INVALIDCALL) << "wrong direction";
 
     IDirect3DSurface9* big = nullptr;
-    ASSERT_EQ(device->CreateRenderTarget(16, 16, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &big, nullptr), S_OK);
-    ASSERT_EQ(device->StretchRect(target, nullptr, big, nullptr, D3DTEXF_POINT), S_OK);
+    ASSERT_EQ(device_->CreateRenderTarget(16, 16, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &big, nullptr), S_OK);
+    ASSERT_EQ(device_->StretchRect(target, nullptr, big, nullptr, D3DTEXF_POINT), S_OK);
 
     IDirect3DSurface9* readback = nullptr;
-    ASSERT_EQ(device->CreateOffscreenPlainSurface(16, 16, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &readback, nullptr), S_OK);
-    ASSERT_EQ(device->GetRenderTargetData(big, readback), S_OK);
+    ASSERT_EQ(device_->CreateOffscreenPlainSurface(16, 16, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &readback, nullptr), S_OK);
+    ASSERT_EQ(device_->GetRenderTargetData(big, readback), S_OK);
     ASSERT_EQ(readback->LockRect(&locked, nullptr, D3DLOCK_READONLY), S_OK);
     auto pixel = [&](int x, int y) {
         return reinterpret_cast<const std::uint32_t*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch)[x];
@@ -353,7 +353,7 @@ TEST_F(Resources, RenderTargetsLockOnlyWhenAsked)
 {
     for (BOOL lockable : {FALSE, TRUE}) {
         IDirect3DSurface9* target = nullptr;
-        ASSERT_EQ(device->CreateRenderTarget(4, 4, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, lockable, &target, nullptr),
+        ASSERT_EQ(device_->CreateRenderTarget(4, 4, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, lockable, &target, nullptr),
                   S_OK);
         D3DLOCKED_RECT locked{};
         EXPECT_EQ(SUCCEEDED(target->LockRect(&locked, nullptr, 0)), lockable != FALSE);
@@ -362,9 +362,9 @@ TEST_F(Resources, RenderTargetsLockOnlyWhenAsked)
         target->Release();
     }
     IDirect3DSurface9* rejected = nullptr;
-    EXPECT_EQ(device->CreateRenderTarget(4, 4, D3DFMT_DXT1, D3DMULTISAMPLE_NONE, 0, TRUE, &rejected, nullptr),
+    EXPECT_EQ(device_->CreateRenderTarget(4, 4, D3DFMT_DXT1, D3DMULTISAMPLE_NONE, 0, TRUE, &rejected, nullptr),
               D3DERR_INVALIDCALL);
-    EXPECT_EQ(device->CreateDepthStencilSurface(4, 4, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &rejected, nullptr),
+    EXPECT_EQ(device_->CreateDepthStencilSurface(4, 4, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &rejected, nullptr),
               D3DERR_INVALIDCALL);
 }
 

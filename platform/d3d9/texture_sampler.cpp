@@ -618,37 +618,37 @@ bool TextureSampler::bind(const TextureLevels& texture, const DWORD* sampler_sta
     }
     fetch_ = format->fetch;
     format_ = texture.format;
-    address_u_ = sampler_states[D3DSAMP_ADDRESSU];
-    address_v_ = sampler_states[D3DSAMP_ADDRESSV];
+    addressU_ = sampler_states[D3DSAMP_ADDRESSU];
+    addressV_ = sampler_states[D3DSAMP_ADDRESSV];
 
-    chooseAddress(sampler_states[D3DSAMP_ADDRESSU], &point_u_, &linear_u_);
-    chooseAddress(sampler_states[D3DSAMP_ADDRESSV], &point_v_, &linear_v_);
+    chooseAddress(sampler_states[D3DSAMP_ADDRESSU], &pointU_, &linearU_);
+    chooseAddress(sampler_states[D3DSAMP_ADDRESSV], &pointV_, &linearV_);
     border_ = sampler_states[D3DSAMP_ADDRESSU] == D3DTADDRESS_BORDER ||
               sampler_states[D3DSAMP_ADDRESSV] == D3DTADDRESS_BORDER;
     D3DCOLOR border = sampler_states[D3DSAMP_BORDERCOLOR];
-    border_color_ = {kByteToUnit[(border >> 16) & 0xFF], kByteToUnit[(border >> 8) & 0xFF], kByteToUnit[border & 0xFF],
+    borderColor_ = {kByteToUnit[(border >> 16) & 0xFF], kByteToUnit[(border >> 8) & 0xFF], kByteToUnit[border & 0xFF],
                      kByteToUnit[border >> 24]};
 
     // Anisotropic filtering is taken as linear.
-    mag_linear_ = sampler_states[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR;
-    min_linear_ = sampler_states[D3DSAMP_MINFILTER] >= D3DTEXF_LINEAR;
+    magLinear_ = sampler_states[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR;
+    minLinear_ = sampler_states[D3DSAMP_MINFILTER] >= D3DTEXF_LINEAR;
     int last = static_cast<int>(levels_.size()) - 1;
-    base_level_ = static_cast<int>(std::min<DWORD>(sampler_states[D3DSAMP_MAXMIPLEVEL], static_cast<DWORD>(last)));
-    mip_filter_ = base_level_ < last ? sampler_states[D3DSAMP_MIPFILTER] : D3DTEXF_NONE;
-    lod_bias_ = std::bit_cast<float>(sampler_states[D3DSAMP_MIPMAPLODBIAS]);
-    if (!std::isfinite(lod_bias_))
-        lod_bias_ = 0.0f;
-    needs_lod_ = mip_filter_ != D3DTEXF_NONE || mag_linear_ != min_linear_;
+    baseLevel_ = static_cast<int>(std::min<DWORD>(sampler_states[D3DSAMP_MAXMIPLEVEL], static_cast<DWORD>(last)));
+    mipFilter_ = baseLevel_ < last ? sampler_states[D3DSAMP_MIPFILTER] : D3DTEXF_NONE;
+    lodBias_ = std::bit_cast<float>(sampler_states[D3DSAMP_MIPMAPLODBIAS]);
+    if (!std::isfinite(lodBias_))
+        lodBias_ = 0.0f;
+    needsLod_ = mipFilter_ != D3DTEXF_NONE || magLinear_ != minLinear_;
     return true;
 }
 
 const TextureSampler::Level* TextureSampler::pointWrapLevel(bool* opaque) const
 {
-    const Level& level = levels_[static_cast<std::size_t>(base_level_)];
+    const Level& level = levels_[static_cast<std::size_t>(baseLevel_)];
     bool pow2 = (level.width & (level.width - 1)) == 0 && (level.height & (level.height - 1)) == 0;
-    bool wrap = (address_u_ < D3DTADDRESS_MIRROR || address_u_ > D3DTADDRESS_MIRRORONCE) &&
-                (address_v_ < D3DTADDRESS_MIRROR || address_v_ > D3DTADDRESS_MIRRORONCE);
-    if (needs_lod_ || min_linear_ || !pow2 || !wrap ||
+    bool wrap = (addressU_ < D3DTADDRESS_MIRROR || addressU_ > D3DTADDRESS_MIRRORONCE) &&
+                (addressV_ < D3DTADDRESS_MIRROR || addressV_ > D3DTADDRESS_MIRRORONCE);
+    if (needsLod_ || minLinear_ || !pow2 || !wrap ||
         (format_ != D3DFMT_A8R8G8B8 && format_ != D3DFMT_X8R8G8B8))
         return nullptr;
     *opaque = format_ == D3DFMT_X8R8G8B8;
@@ -662,28 +662,28 @@ void TextureSampler::sampleLevel(int level, bool linear, const float* u, const f
     if (!linear) {
         int x[kTexelRun], y[kTexelRun];
         BYTE out_x[kTexelRun], out_y[kTexelRun];
-        point_u_(u, count, lv.width, x, out_x);
-        point_v_(v, count, lv.height, y, out_y);
+        pointU_(u, count, lv.width, x, out_x);
+        pointV_(v, count, lv.height, y, out_y);
         fetch_(lv, x, y, count, out, first);
         if (border_)
-            applyBorder(out_x, out_y, count, border_color_, out, first);
+            applyBorder(out_x, out_y, count, borderColor_, out, first);
         return;
     }
     int x0[kTexelRun], x1[kTexelRun], y0[kTexelRun], y1[kTexelRun];
     float wx[kTexelRun], wy[kTexelRun];
     BYTE ox0[kTexelRun], ox1[kTexelRun], oy0[kTexelRun], oy1[kTexelRun];
-    linear_u_(u, count, lv.width, x0, x1, wx, ox0, ox1);
-    linear_v_(v, count, lv.height, y0, y1, wy, oy0, oy1);
+    linearU_(u, count, lv.width, x0, x1, wx, ox0, ox1);
+    linearV_(v, count, lv.height, y0, y1, wy, oy0, oy1);
     TexelRun t00, t10, t01, t11;
     fetch_(lv, x0, y0, count, &t00, 0);
     fetch_(lv, x1, y0, count, &t10, 0);
     fetch_(lv, x0, y1, count, &t01, 0);
     fetch_(lv, x1, y1, count, &t11, 0);
     if (border_) {
-        applyBorder(ox0, oy0, count, border_color_, &t00, 0);
-        applyBorder(ox1, oy0, count, border_color_, &t10, 0);
-        applyBorder(ox0, oy1, count, border_color_, &t01, 0);
-        applyBorder(ox1, oy1, count, border_color_, &t11, 0);
+        applyBorder(ox0, oy0, count, borderColor_, &t00, 0);
+        applyBorder(ox1, oy0, count, borderColor_, &t10, 0);
+        applyBorder(ox0, oy1, count, borderColor_, &t01, 0);
+        applyBorder(ox1, oy1, count, borderColor_, &t11, 0);
     }
     const float* row0[4] = {t00.r, t00.g, t00.b, t00.a};
     const float* row0_next[4] = {t10.r, t10.g, t10.b, t10.a};
@@ -716,17 +716,17 @@ void TextureSampler::sampleRun(const float* u, const float* v, const float* lod,
     const int last = static_cast<int>(levels_.size()) - 1;
     LevelChoice choice[kTexelRun];
     for (int i = 0; i < count; ++i) {
-        float l = lod[i] + lod_bias_;
+        float l = lod[i] + lodBias_;
         if (!(l > 0.0f)) {  // also NaN
-            choice[i] = {base_level_, mag_linear_, false, 0.0f};
+            choice[i] = {baseLevel_, magLinear_, false, 0.0f};
             continue;
         }
         l = std::min(l, 64.0f);
-        LevelChoice c{base_level_, min_linear_, false, 0.0f};
-        if (mip_filter_ == D3DTEXF_POINT) {
-            c.level = std::clamp(static_cast<int>(l + 0.5f), base_level_, last);
-        } else if (mip_filter_ >= D3DTEXF_LINEAR) {
-            l = std::max(l, static_cast<float>(base_level_));
+        LevelChoice c{baseLevel_, minLinear_, false, 0.0f};
+        if (mipFilter_ == D3DTEXF_POINT) {
+            c.level = std::clamp(static_cast<int>(l + 0.5f), baseLevel_, last);
+        } else if (mipFilter_ >= D3DTEXF_LINEAR) {
+            l = std::max(l, static_cast<float>(baseLevel_));
             int whole = static_cast<int>(l);
             if (whole >= last) {
                 c.level = last;
@@ -762,10 +762,10 @@ void TextureSampler::sampleRun(const float* u, const float* v, const float* lod,
 
 void TextureSampler::sample(const float* u, const float* v, const float* lod, int count, TexelRun* out) const
 {
-    if (needs_lod_)
+    if (needsLod_)
         sampleRun(u, v, lod, count, out, 0);
     else
-        sampleLevel(base_level_, min_linear_, u, v, count, out, 0);
+        sampleLevel(baseLevel_, minLinear_, u, v, count, out, 0);
 }
 
 } // namespace quillon

@@ -84,7 +84,7 @@ public:
     // True when sample() needs a level of detail per texel: a mip filter
     // over more than one level, or different minification and magnification
     // filters.
-    bool needsLod() const { return needs_lod_; }
+    bool needsLod() const { return needsLod_; }
 
     // The size of level 0 in texels, which the level of detail is measured in.
     float width() const { return static_cast<float>(levels_[0].width); }
@@ -121,21 +121,21 @@ private:
 
     std::vector<Level> levels_;
     D3DFORMAT format_ = D3DFMT_UNKNOWN;
-    DWORD address_u_ = D3DTADDRESS_WRAP;
-    DWORD address_v_ = D3DTADDRESS_WRAP;
+    DWORD addressU_ = D3DTADDRESS_WRAP;
+    DWORD addressV_ = D3DTADDRESS_WRAP;
     FetchRun fetch_ = nullptr;
-    AddressPoint point_u_ = nullptr;
-    AddressPoint point_v_ = nullptr;
-    AddressLinear linear_u_ = nullptr;
-    AddressLinear linear_v_ = nullptr;
+    AddressPoint pointU_ = nullptr;
+    AddressPoint pointV_ = nullptr;
+    AddressLinear linearU_ = nullptr;
+    AddressLinear linearV_ = nullptr;
     bool border_ = false;  // either axis uses border addressing
-    TexelColor border_color_{};
-    bool mag_linear_ = false;
-    bool min_linear_ = false;
-    DWORD mip_filter_ = D3DTEXF_NONE;
-    int base_level_ = 0;  // the largest level in use (MAXMIPLEVEL)
-    float lod_bias_ = 0.0f;
-    bool needs_lod_ = false;
+    TexelColor borderColor_{};
+    bool magLinear_ = false;
+    bool minLinear_ = false;
+    DWORD mipFilter_ = D3DTEXF_NONE;
+    int baseLevel_ = 0;  // the largest level in use (MAXMIPLEVEL)
+    float lodBias_ = 0.0f;
+    bool needsLod_ = false;
 };
 
 } // namespace quillon

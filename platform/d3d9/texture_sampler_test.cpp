@@ -290,7 +290,7 @@ TEST(TextureSampler, LinearFilterWeighsTheNearestTexelCentres)
         const char* what;
         DWORD mode;
         float u;
-        float expected_red;
+        float expectedRed;
     };
     // Two texels, black then white: centres at u 0.25 and 0.75.
     const Case cases[] = {
@@ -314,7 +314,7 @@ TEST(TextureSampler, LinearFilterWeighsTheNearestTexelCentres)
         TextureSampler sampler;
         ASSERT_TRUE(sampler.bind(tex.texture, st.s));
         EXPECT_FALSE(sampler.needsLod());
-        EXPECT_FLOAT_EQ(sampleAt(sampler, c.u, 0.5f).r, c.expected_red);
+        EXPECT_FLOAT_EQ(sampleAt(sampler, c.u, 0.5f).r, c.expectedRed);
     }
     // In two dimensions: the centre of a 2 x 2 texture is the mean of all four.
     TestTexture square(2, 2, 1, [](int, int x, int y) {
@@ -335,8 +335,8 @@ TEST(TextureSampler, MipLevelFollowsTheLevelOfDetail)
     TestTexture tex(4, 4, 3, [](int level, int, int) { return 0xFF000000u | 0xFFu << (16 - 8 * level); });
     struct Case {
         const char* what;
-        DWORD mip_filter;
-        DWORD max_level;
+        DWORD mipFilter;
+        DWORD maxLevel;
         float bias;
         float lod;
         TexelColor expected;
@@ -357,12 +357,12 @@ TEST(TextureSampler, MipLevelFollowsTheLevelOfDetail)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SamplerStates st;
-        st.s[D3DSAMP_MIPFILTER] = c.mip_filter;
-        st.s[D3DSAMP_MAXMIPLEVEL] = c.max_level;
+        st.s[D3DSAMP_MIPFILTER] = c.mipFilter;
+        st.s[D3DSAMP_MAXMIPLEVEL] = c.maxLevel;
         st.s[D3DSAMP_MIPMAPLODBIAS] = std::bit_cast<DWORD>(c.bias);
         TextureSampler sampler;
         ASSERT_TRUE(sampler.bind(tex.texture, st.s));
-        EXPECT_EQ(sampler.needsLod(), c.mip_filter != D3DTEXF_NONE);
+        EXPECT_EQ(sampler.needsLod(), c.mipFilter != D3DTEXF_NONE);
         TexelColor t = sampleAt(sampler, 0.3f, 0.6f, c.lod);
         EXPECT_NEAR(t.r, c.expected.r, 1e-6f);
         EXPECT_NEAR(t.g, c.expected.g, 1e-6f);

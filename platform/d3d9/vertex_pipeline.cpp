@@ -114,7 +114,7 @@ FvfLayout fvfLayout(DWORD fvf, DWORD texcoord_set)
         UINT floats = kFloatsPerCode[(fvf >> (16 + 2 * i)) & 3];
         if (i == (texcoord_set & 0xFFFF)) {
             layout.texcoord = offset;
-            layout.texcoord_floats = floats;
+            layout.texcoordFloats = floats;
         }
         offset += floats * 4;
     }
@@ -141,28 +141,28 @@ void VertexPipeline::prepare(const PipelineState& state, const FvfLayout& layout
             return 1;
         return -1;  // the material, also when the vertex lacks the colour
     };
-    diffuse_source_ = source(state.render[D3DRS_DIFFUSEMATERIALSOURCE]);
-    ambient_source_ = source(state.render[D3DRS_AMBIENTMATERIALSOURCE]);
-    emissive_source_ = source(state.render[D3DRS_EMISSIVEMATERIALSOURCE]);
+    diffuseSource_ = source(state.render[D3DRS_DIFFUSEMATERIALSOURCE]);
+    ambientSource_ = source(state.render[D3DRS_AMBIENTMATERIALSOURCE]);
+    emissiveSource_ = source(state.render[D3DRS_EMISSIVEMATERIALSOURCE]);
     DWORD ambient = state.render[D3DRS_AMBIENT];
     ambient_[0] = kByteToUnit[(ambient >> 16) & 0xFF];
     ambient_[1] = kByteToUnit[(ambient >> 8) & 0xFF];
     ambient_[2] = kByteToUnit[ambient & 0xFF];
     ambient_[3] = kByteToUnit[ambient >> 24];
-    toFloats(state.material.Diffuse, material_diffuse_);
-    toFloats(state.material.Ambient, material_ambient_);
-    toFloats(state.material.Emissive, material_emissive_);
+    toFloats(state.material.Diffuse, materialDiffuse_);
+    toFloats(state.material.Ambient, materialAmbient_);
+    toFloats(state.material.Emissive, materialEmissive_);
 
     const D3DVIEWPORT9& vp = state.viewport;
-    half_width_ = static_cast<float>(vp.Width) * 0.5f;
+    halfWidth_ = static_cast<float>(vp.Width) * 0.5f;
     half_height_ = static_cast<float>(vp.Height) * 0.5f;
-    center_x_ = static_cast<float>(vp.X) + half_width_;
+    center_x_ = static_cast<float>(vp.X) + halfWidth_;
     center_y_ = static_cast<float>(vp.Y) + half_height_;
     min_z_ = vp.MinZ;
     depth_range_ = vp.MaxZ - vp.MinZ;
-    if (half_width_ > 0.0f && half_height_ > 0.0f) {
-        guard_left_ = (-kGuardBand - center_x_) / half_width_;
-        guard_right_ = (kGuardBand - center_x_) / half_width_;
+    if (halfWidth_ > 0.0f && half_height_ > 0.0f) {
+        guardLeft_ = (-kGuardBand - center_x_) / halfWidth_;
+        guard_right_ = (kGuardBand - center_x_) / halfWidth_;
         guard_bottom_ = (center_y_ - kGuardBand) / half_height_;
         guard_top_ = (center_y_ + kGuardBand) / half_height_;
     }
@@ -198,9 +198,9 @@ void VertexPipeline::fetch(const BYTE* vertices, UINT stride, UINT count, ClipVe
         if (layout_.specular != FvfLayout::kAbsent)
             unpackColor(p + layout_.specular, colors[1]);
         if (lit_) {
-            const float* diffuse = diffuse_source_ >= 0 ? colors[diffuse_source_] : material_diffuse_;
-            const float* ambient = ambient_source_ >= 0 ? colors[ambient_source_] : material_ambient_;
-            const float* emissive = emissive_source_ >= 0 ? colors[emissive_source_] : material_emissive_;
+            const float* diffuse = diffuseSource_ >= 0 ? colors[diffuseSource_] : materialDiffuse_;
+            const float* ambient = ambientSource_ >= 0 ? colors[ambientSource_] : materialAmbient_;
+            const float* emissive = emissiveSource_ >= 0 ? colors[emissiveSource_] : materialEmissive_;
             for (int c = 0; c < 3; ++c)
                 v.diffuse[c] = saturate(emissive[c] + ambient_[c] * ambient[c]);
             v.diffuse[3] = saturate(diffuse[3]);
@@ -214,7 +214,7 @@ void VertexPipeline::fetch(const BYTE* vertices, UINT stride, UINT count, ClipVe
         v.v = 0.0f;
         if (layout_.texcoord != FvfLayout::kAbsent) {
             std::memcpy(&v.u, p + layout_.texcoord, sizeof(float));
-            if (layout_.texcoord_floats >= 2)
+            if (layout_.texcoordFloats >= 2)
                 std::memcpy(&v.v, p + layout_.texcoord + 4, sizeof(float));
         }
     }
@@ -225,7 +225,7 @@ float VertexPipeline::distance(const ClipVertex& v, int plane) const
     switch (plane) {
     case 0: return v.z;
     case 1: return v.w - v.z;
-    case 2: return v.x - guard_left_ * v.w;
+    case 2: return v.x - guardLeft_ * v.w;
     case 3: return guard_right_ * v.w - v.x;
     case 4: return guard_top_ * v.w - v.y;
     case 5: return v.y - guard_bottom_ * v.w;
@@ -256,7 +256,7 @@ ScreenVertex VertexPipeline::project(const ClipVertex& v) const
         // A non-positive 1 / w has no perspective to correct: draw it flat.
         s.rhw = v.w > 0.0f ? v.w : 1.0f;
     } else {
-        s.x = center_x_ + (v.x / v.w) * half_width_;
+        s.x = center_x_ + (v.x / v.w) * halfWidth_;
         s.y = center_y_ - (v.y / v.w) * half_height_;
         s.z = min_z_ + (v.z / v.w) * depth_range_;
         s.rhw = 1.0f / v.w;

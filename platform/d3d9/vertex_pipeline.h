@@ -18,7 +18,7 @@ struct FvfLayout {
     UINT diffuse = kAbsent;
     UINT specular = kAbsent;
     UINT texcoord = kAbsent;  // the set stage 0 reads
-    UINT texcoord_floats = 0;  // 1 to 4
+    UINT texcoordFloats = 0;  // 1 to 4
 };
 
 // Invalid for a position other than XYZ or XYZRHW, more than eight
@@ -83,17 +83,17 @@ private:
     // Lighting with no lights: colour = emissive + ambient x ambient source,
     // alpha from the diffuse source. Each source is the material colour or a
     // vertex colour (0 diffuse, 1 specular), chosen once per draw.
-    int diffuse_source_ = -1;
-    int ambient_source_ = -1;
-    int emissive_source_ = -1;
+    int diffuseSource_ = -1;
+    int ambientSource_ = -1;
+    int emissiveSource_ = -1;
     float ambient_[4];
-    float material_diffuse_[4];
-    float material_ambient_[4];
-    float material_emissive_[4];
+    float materialDiffuse_[4];
+    float materialAmbient_[4];
+    float materialEmissive_[4];
     // Viewport mapping and the guard band, whose planes in clip space are
-    // x >= guard_left_ w, x <= guard_right_ w and likewise for y.
-    float half_width_ = 0, half_height_ = 0, center_x_ = 0, center_y_ = 0, min_z_ = 0, depth_range_ = 1;
-    float guard_left_ = -1, guard_right_ = 1, guard_top_ = 1, guard_bottom_ = -1;
+    // x >= guardLeft_ w, x <= guard_right_ w and likewise for y.
+    float halfWidth_ = 0, half_height_ = 0, center_x_ = 0, center_y_ = 0, min_z_ = 0, depth_range_ = 1;
+    float guardLeft_ = -1, guard_right_ = 1, guard_top_ = 1, guard_bottom_ = -1;
 };
 
 } // namespace quillon

@@ -46,25 +46,25 @@ CDumpContext& CDumpContext::operator<<(const std::string& text) { return *this <
 
 CDumpContext& CDumpContext::operator<<(const void* pointer)
 {
-    quillon::win32::DebugTrace("$%p", pointer);
+    quillon::win32::debugTrace("$%p", pointer);
     return *this;
 }
 
 CDumpContext& CDumpContext::operator<<(int value)
 {
-    quillon::win32::DebugTrace("%d", value);
+    quillon::win32::debugTrace("%d", value);
     return *this;
 }
 
 CDumpContext& CDumpContext::operator<<(UINT value)
 {
-    quillon::win32::DebugTrace("%u", value);
+    quillon::win32::debugTrace("%u", value);
     return *this;
 }
 
 void AfxAssertFailedLine(LPCSTR lpszFileName, int nLine, LPCSTR lpszCondition)
 {
-    quillon::win32::DebugTrace("Assertion failed: %s, file %s, line %d\n", lpszCondition, lpszFileName, nLine);
+    quillon::win32::debugTrace("Assertion failed: %s, file %s, line %d\n", lpszCondition, lpszFileName, nLine);
     std::fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", lpszCondition, lpszFileName, nLine);
     std::abort();
 }

@@ -78,8 +78,8 @@ extern CDumpContext afxDump;
 
 // The trace is on in every build: the program was written for the
 // framework's debug build, whose trace lines are part of its behaviour.
-#define TRACE(...) quillon::win32::DebugTrace(__VA_ARGS__)
-#define TRACE0(sz) quillon::win32::DebugTrace("%s", sz)
+#define TRACE(...) quillon::win32::debugTrace(__VA_ARGS__)
+#define TRACE0(sz) quillon::win32::debugTrace("%s", sz)
 
 // Reports the failed condition with its place in the debug trace and stops:
 // a failed assertion is a bug in our own code, never bad input.

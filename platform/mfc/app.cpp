@@ -510,8 +510,8 @@ int AfxWinMain(int argc, char** argv)
             if (version == nullptr)
                 return 1;
             std::printf("%s %u.%u.%u.%u\n", AfxVersionString(*version, "ProductName").c_str(),
-                        version->product_version[0], version->product_version[1], version->product_version[2],
-                        version->product_version[3]);
+                        version->productVersion[0], version->productVersion[1], version->productVersion[2],
+                        version->productVersion[3]);
             return 0;
         }
         if (arg == "--help" || arg == "-h") {

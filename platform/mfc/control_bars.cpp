@@ -112,17 +112,17 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource)
         return FALSE;
     QImage strip = AfxImageFromBitmap(bitmap->image, nullptr, kButtonFaceIndex);
     int buttons = static_cast<int>(std::count_if(res->items.begin(), res->items.end(), [](UINT id) { return id != 0; }));
-    if (strip.width() < buttons * res->button_width || strip.height() < res->button_height)
+    if (strip.width() < buttons * res->buttonWidth || strip.height() < res->buttonHeight)
         return FALSE;
     toolbar->clear();
-    toolbar->setIconSize(QSize(res->button_width, res->button_height));
+    toolbar->setIconSize(QSize(res->buttonWidth, res->buttonHeight));
     int image = 0;
     for (UINT nID : res->items) {
         if (nID == ID_SEPARATOR) {
             toolbar->addSeparator();
             continue;
         }
-        QImage picture = strip.copy(image * res->button_width, 0, res->button_width, res->button_height);
+        QImage picture = strip.copy(image * res->buttonWidth, 0, res->buttonWidth, res->buttonHeight);
         ++image;
         std::string full = AfxLoadString(nID).value_or("");
         QString tip = QString::fromStdString(AfxExtractSubString(full, 1));

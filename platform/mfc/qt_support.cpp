@@ -72,9 +72,9 @@ protected:
             return false;
         // An unhandled key press travels up the parent chain as the same
         // event; count it at its first widget only.
-        bool travelling = event == last_event_ && last_widget_ != nullptr && last_widget_->parentWidget() == widget;
-        last_event_ = event;
-        last_widget_ = widget;
+        bool travelling = event == lastEvent_ && lastWidget_ != nullptr && lastWidget_->parentWidget() == widget;
+        lastEvent_ = event;
+        lastWidget_ = widget;
         auto* key = static_cast<QKeyEvent*>(event);
         if (travelling || key->isAutoRepeat())
             return false;
@@ -91,8 +91,8 @@ protected:
     }
 
 private:
-    const QEvent* last_event_ = nullptr;
-    QPointer<QWidget> last_widget_;
+    const QEvent* lastEvent_ = nullptr;
+    QPointer<QWidget> lastWidget_;
 };
 
 } // namespace

@@ -55,8 +55,8 @@ struct AfxAcceleratorResource {
 
 struct AfxToolBarResource {
     UINT id;
-    int button_width;
-    int button_height;
+    int buttonWidth;
+    int buttonHeight;
     std::vector<UINT> items; // ID_SEPARATOR (0) for a separator
 };
 
@@ -111,8 +111,8 @@ struct AfxDialogResource {
     UINT id;
     const char* caption;
     DWORD style;
-    const char* font_name;
-    int font_points;
+    const char* fontName;
+    int fontPoints;
     int cx, cy; // dialog units
     std::vector<AfxDialogControl> controls;
 };
@@ -125,13 +125,13 @@ struct AfxStringResource {
 };
 
 struct AfxVersionResource {
-    WORD file_version[4];
-    WORD product_version[4];
-    DWORD file_flags;
-    DWORD file_os;
-    DWORD file_type;
+    WORD fileVersion[4];
+    WORD productVersion[4];
+    DWORD fileFlags;
+    DWORD fileOs;
+    DWORD fileType;
     WORD language;
-    WORD code_page;
+    WORD codePage;
     std::vector<std::pair<const char*, const char*>> strings; // name, value
 };
 

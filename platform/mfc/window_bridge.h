@@ -24,10 +24,13 @@ class AfxWindowBridge : public QObject {
 public:
     explicit AfxWindowBridge(CWnd* owner) : owner_(owner) {}
 
-    // Cleared when the window lets go of its widget; the bridge then passes
-    // every event through until it is deleted.
-    CWnd* owner_;
+    // The window lets go of its widget: from now on the bridge passes every
+    // event through until it is deleted.
+    void forgetOwner() { owner_ = nullptr; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    CWnd* owner_;
 };

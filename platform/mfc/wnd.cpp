@@ -219,7 +219,7 @@ void CWnd::DetachWidget()
         if (m_pWidget != nullptr)
             m_pWidget->removeEventFilter(m_pBridge);
         // The bridge may be in the middle of its own event filter.
-        m_pBridge->owner_ = nullptr;
+        m_pBridge->forgetOwner();
         m_pBridge->deleteLater();
         m_pBridge = nullptr;
     }

@@ -6,7 +6,7 @@ namespace quillon {
 // Releases a reference held in a plain pointer and clears the pointer; does
 // nothing for null.
 template <typename T>
-void ReleaseAndClear(T*& object)
+void releaseAndClear(T*& object)
 {
     if (object != nullptr) {
         T* held = object;
@@ -45,7 +45,7 @@ public:
         return &object_;
     }
 
-    void reset() { ReleaseAndClear(object_); }
+    void reset() { releaseAndClear(object_); }
 
     // Gives the reference to the caller.
     T* detach()

@@ -45,7 +45,7 @@ void OutputDebugStringA(LPCSTR text)
 
 namespace quillon::win32 {
 
-void DebugTrace(const char* format, ...)
+void debugTrace(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
@@ -61,7 +61,7 @@ void DebugTrace(const char* format, ...)
     va_end(args);
 }
 
-DebugTraceSink SetDebugTraceSink(DebugTraceSink sink)
+DebugTraceSink setDebugTraceSink(DebugTraceSink sink)
 {
     auto next = sink ? std::make_shared<const DebugTraceSink>(std::move(sink)) : nullptr;
     std::lock_guard lock(g_sink_mutex);
@@ -71,13 +71,13 @@ DebugTraceSink SetDebugTraceSink(DebugTraceSink sink)
 
 ScopedTraceCapture::ScopedTraceCapture()
 {
-    previous_ = SetDebugTraceSink([this](std::string_view message) {
+    previous_ = setDebugTraceSink([this](std::string_view message) {
         std::lock_guard lock(mutex_);
         messages_.emplace_back(message);
     });
 }
 
-ScopedTraceCapture::~ScopedTraceCapture() { SetDebugTraceSink(std::move(previous_)); }
+ScopedTraceCapture::~ScopedTraceCapture() { setDebugTraceSink(std::move(previous_)); }
 
 std::vector<std::string> ScopedTraceCapture::messages() const
 {

@@ -19,13 +19,13 @@ namespace quillon::win32 {
 
 // Formats like printf and traces the result. Messages carry their own line
 // breaks, as the platform's trace does.
-void DebugTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void debugTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 using DebugTraceSink = std::function<void(std::string_view message)>;
 
 // Installs a sink and returns the one it replaces; an empty sink restores the
 // default. The sink may be called from any thread, one message at a time.
-DebugTraceSink SetDebugTraceSink(DebugTraceSink sink);
+DebugTraceSink setDebugTraceSink(DebugTraceSink sink);
 
 // Collects every message traced while it lives, then puts the old sink back.
 class ScopedTraceCapture {

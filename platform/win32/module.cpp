@@ -28,7 +28,7 @@ constexpr ULONG_PTR kModuleHandleStep = 0x00010000;
 struct ModuleTable {
     std::mutex mutex;
     std::vector<Module> modules;
-    ULONG_PTR next_handle = kFirstModuleHandle;
+    ULONG_PTR nextHandle = kFirstModuleHandle;
 };
 
 // Constructed on first use, so layers may publish from their own static initialisers.
@@ -197,8 +197,8 @@ HMODULE publishModule(const std::string& name, std::vector<ModuleExport> exports
             module->references = 1;
         return reinterpret_cast<HMODULE>(module->handle);
     }
-    ULONG_PTR handle = modules.next_handle;
-    modules.next_handle += kModuleHandleStep;
+    ULONG_PTR handle = modules.nextHandle;
+    modules.nextHandle += kModuleHandleStep;
     modules.modules.push_back(Module{baseName(name), std::move(exports), handle, 1});
     return reinterpret_cast<HMODULE>(handle);
 }

@@ -53,7 +53,7 @@ bool hardwareCpuid(DWORD leaf, win32::CpuidRegisters* out)
 
 bool modelCpuid(const win32::ProcessorModel& model, DWORD leaf, win32::CpuidRegisters* out)
 {
-    if (model.cpuid_faults)
+    if (model.cpuidFaults)
         return false;
     auto it = model.leaves.find(leaf);
     *out = it != model.leaves.end() ? it->second : win32::CpuidRegisters{};
@@ -68,7 +68,7 @@ bool cpuidOf(const std::optional<win32::ProcessorModel>& model, DWORD leaf, win3
 
 // Leaf 1 and leaf 0x80000001 as far as the processor has them; zeros otherwise.
 struct FeatureLeaves {
-    bool cpuid_works = false;
+    bool cpuidWorks = false;
     win32::CpuidRegisters standard;
     win32::CpuidRegisters extended;
 };
@@ -81,7 +81,7 @@ FeatureLeaves readFeatureLeaves(const std::optional<win32::ProcessorModel>& mode
     win32::CpuidRegisters top;
     if (!cpuidOf(model, 0, &top))
         return leaves;
-    leaves.cpuid_works = true;
+    leaves.cpuidWorks = true;
     if (top.eax >= 1)
         cpuidOf(model, 1, &leaves.standard);
     win32::CpuidRegisters extended_top;
@@ -94,7 +94,7 @@ bool featureFromCpuid(DWORD feature, const FeatureLeaves& leaves)
 {
     DWORD edx = leaves.standard.edx;
     switch (feature) {
-    case PF_FLOATING_POINT_EMULATED: return leaves.cpuid_works && (edx & kEdxFpu) == 0;
+    case PF_FLOATING_POINT_EMULATED: return leaves.cpuidWorks && (edx & kEdxFpu) == 0;
     case PF_COMPARE_EXCHANGE_DOUBLE: return (edx & kEdxCx8) != 0;
     case PF_MMX_INSTRUCTIONS_AVAILABLE: return (edx & kEdxMmx) != 0;
     case PF_XMMI_INSTRUCTIONS_AVAILABLE: return (edx & kEdxSse) != 0;
@@ -125,14 +125,14 @@ ProcessorModel makeProcessorModel(const ProcessorFlags& flags)
     if (flags.sse2)
         edx |= kEdxSse2;
     model.leaves[1] = {0, 0, 0, edx};
-    if (flags.extended_leaves) {
+    if (flags.extendedLeaves) {
         model.leaves[0x80000000u] = {0x80000001u, 0, 0, 0};
         DWORD ext = 0;
-        if (flags.amd_3dnow)
+        if (flags.amd3dnow)
             ext |= kExtEdx3DNow;
-        if (flags.amd_3dnow_extended)
+        if (flags.amd3dnowExtended)
             ext |= kExtEdx3DNowExt;
-        if (flags.amd_mmx_extensions)
+        if (flags.amdMmxExtensions)
             ext |= kExtEdxAmdMmx;
         model.leaves[0x80000001u] = {0, 0, 0, ext};
     }
@@ -159,7 +159,7 @@ BOOL IsProcessorFeaturePresent(DWORD ProcessorFeature)
 {
     const std::optional<win32::ProcessorModel> model = currentModel();
     if (model) {
-        const std::vector<DWORD>& withheld = model->features_not_reported;
+        const std::vector<DWORD>& withheld = model->featuresNotReported;
         if (std::find(withheld.begin(), withheld.end(), ProcessorFeature) != withheld.end())
             return FALSE;
     }

@@ -65,11 +65,11 @@ bool cpuid(DWORD leaf, CpuidRegisters* out);
 
 // A processor described by its CPUID answers. Leaves not listed read as zeros.
 struct ProcessorModel {
-    bool cpuid_faults = false;
+    bool cpuidFaults = false;
     std::map<DWORD, CpuidRegisters> leaves;
     // PF_ numbers the operating system does not report although CPUID has them
     // (say, SSE on a system that does not save the XMM registers).
-    std::vector<DWORD> features_not_reported;
+    std::vector<DWORD> featuresNotReported;
     WORD architecture = PROCESSOR_ARCHITECTURE_INTEL;
     WORD level = 6;
 };
@@ -79,10 +79,10 @@ struct ProcessorFlags {
     bool mmx = false;
     bool sse = false;
     bool sse2 = false;
-    bool amd_3dnow = false;
-    bool amd_3dnow_extended = false;
-    bool amd_mmx_extensions = false;
-    bool extended_leaves = true;  // false: leaf 0x80000000 reports none
+    bool amd3dnow = false;
+    bool amd3dnowExtended = false;
+    bool amdMmxExtensions = false;
+    bool extendedLeaves = true;  // false: leaf 0x80000000 reports none
 };
 
 ProcessorModel makeProcessorModel(const ProcessorFlags& flags);

@@ -16,15 +16,15 @@ TEST(Processor, ModelFlagsReachEveryQuery)
     struct Case {
         const char* name;
         ProcessorFlags flags;
-        bool mmx, sse, sse2, amd_3dnow;
+        bool mmx, sse, sse2, amd3dnow;
     };
     const Case cases[] = {
         {"no extensions", {}, false, false, false, false},
         {"MMX only", {.mmx = true}, true, false, false, false},
         {"SSE", {.mmx = true, .sse = true}, true, true, false, false},
         {"SSE2", {.mmx = true, .sse = true, .sse2 = true}, true, true, true, false},
-        {"3DNow!", {.mmx = true, .amd_3dnow = true}, true, false, false, true},
-        {"3DNow! without extended leaves", {.mmx = true, .amd_3dnow = true, .extended_leaves = false}, true, false,
+        {"3DNow!", {.mmx = true, .amd3dnow = true}, true, false, false, true},
+        {"3DNow! without extended leaves", {.mmx = true, .amd3dnow = true, .extendedLeaves = false}, true, false,
          false, false},
     };
     for (const Case& c : cases) {
@@ -33,7 +33,7 @@ TEST(Processor, ModelFlagsReachEveryQuery)
         EXPECT_EQ(IsProcessorFeaturePresent(PF_MMX_INSTRUCTIONS_AVAILABLE), c.mmx);
         EXPECT_EQ(IsProcessorFeaturePresent(PF_XMMI_INSTRUCTIONS_AVAILABLE), c.sse);
         EXPECT_EQ(IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE), c.sse2);
-        EXPECT_EQ(IsProcessorFeaturePresent(PF_3DNOW_INSTRUCTIONS_AVAILABLE), c.amd_3dnow);
+        EXPECT_EQ(IsProcessorFeaturePresent(PF_3DNOW_INSTRUCTIONS_AVAILABLE), c.amd3dnow);
 
         win32::CpuidRegisters leaf1;
         ASSERT_TRUE(win32::cpuid(1, &leaf1));
@@ -46,7 +46,7 @@ TEST(Processor, ModelFlagsReachEveryQuery)
 TEST(Processor, AmdExtendedBitsAreInTheExtendedLeaf)
 {
     ScopedProcessorModel model(makeProcessorModel(
-        {.mmx = true, .amd_3dnow = true, .amd_3dnow_extended = true, .amd_mmx_extensions = true}));
+        {.mmx = true, .amd3dnow = true, .amd3dnowExtended = true, .amdMmxExtensions = true}));
     win32::CpuidRegisters top, ext;
     ASSERT_TRUE(win32::cpuid(0x80000000u, &top));
     EXPECT_GT(top.eax, 0x80000000u);
@@ -67,7 +67,7 @@ TEST(Processor, LeavesBeyondTheReportedMaximumAreNotRead)
 TEST(Processor, FaultingCpuidReportsNothing)
 {
     ProcessorModel model = makeProcessorModel({.mmx = true, .sse = true, .sse2 = true});
-    model.cpuid_faults = true;
+    model.cpuidFaults = true;
     ScopedProcessorModel scope(model);
     win32::CpuidRegisters registers;
     EXPECT_FALSE(win32::cpuid(0, &registers));
@@ -78,7 +78,7 @@ TEST(Processor, FaultingCpuidReportsNothing)
 TEST(Processor, OperatingSystemCanWithholdAFeatureCpuidHas)
 {
     ProcessorModel model = makeProcessorModel({.mmx = true, .sse = true});
-    model.features_not_reported = {PF_XMMI_INSTRUCTIONS_AVAILABLE};
+    model.featuresNotReported = {PF_XMMI_INSTRUCTIONS_AVAILABLE};
     ScopedProcessorModel scope(model);
     EXPECT_FALSE(IsProcessorFeaturePresent(PF_XMMI_INSTRUCTIONS_AVAILABLE));
     EXPECT_TRUE(IsProcessorFeaturePresent(PF_MMX_INSTRUCTIONS_AVAILABLE));

@@ -54,7 +54,7 @@ struct FileIdentity {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
-    long long mtime_ns = 0;
+    long long mtimeNs = 0;
 
     bool operator==(const FileIdentity&) const = default;
 };
@@ -73,7 +73,7 @@ RegistryDocument readDocument(const std::string& path)
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno != ENOENT)
-            win32::DebugTrace("registry: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+            win32::debugTrace("registry: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
         return {};
     }
     std::string text;
@@ -88,7 +88,7 @@ RegistryDocument readDocument(const std::string& path)
     }
     ::close(fd);
     return win32::parseRegistryText(text, [&](int line, std::string_view reason) {
-        win32::DebugTrace("registry: %s:%d: line skipped: %.*s\n", path.c_str(), line, static_cast<int>(reason.size()),
+        win32::debugTrace("registry: %s:%d: line skipped: %.*s\n", path.c_str(), line, static_cast<int>(reason.size()),
                           reason.data());
     });
 }
@@ -146,14 +146,14 @@ public:
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
         int lock_fd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (lock_fd < 0) {
-            win32::DebugTrace("registry: cannot lock %s: %s\n", path.c_str(), std::strerror(errno));
+            win32::debugTrace("registry: cannot lock %s: %s\n", path.c_str(), std::strerror(errno));
             return ERROR_CANTWRITE;
         }
         int locked;
         while ((locked = ::flock(lock_fd, LOCK_EX)) != 0 && errno == EINTR) {
         }
         if (locked != 0) {
-            win32::DebugTrace("registry: cannot lock %s: %s\n", path.c_str(), std::strerror(errno));
+            win32::debugTrace("registry: cannot lock %s: %s\n", path.c_str(), std::strerror(errno));
             ::close(lock_fd);
             return ERROR_CANTWRITE;
         }
@@ -165,7 +165,7 @@ public:
                 document_ = std::move(updated);
                 identity_ = identify(path);
             } else {
-                win32::DebugTrace("registry: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+                win32::debugTrace("registry: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
                 result = ERROR_CANTWRITE;
             }
         }

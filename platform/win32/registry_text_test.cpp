@@ -73,7 +73,7 @@ TEST(RegistryText, MalformedLinesAreReportedByNumber)
     struct Case {
         const char* line;
         const char* why;
-        bool is_key_line = false;  // values after a broken key line belong to no key
+        bool isKeyLine = false;  // values after a broken key line belong to no key
     };
     const Case cases[] = {
         {"\"A\"=dword:", "no digits"},
@@ -103,7 +103,7 @@ TEST(RegistryText, MalformedLinesAreReportedByNumber)
         const RegistryKey* key = document.findKey("hkey_local_machine\\k");
         ASSERT_NE(key, nullptr);
         EXPECT_EQ(win32::findValue(*key, "A"), nullptr);
-        EXPECT_EQ(win32::findValue(*key, "good") != nullptr, !c.is_key_line)
+        EXPECT_EQ(win32::findValue(*key, "good") != nullptr, !c.isKeyLine)
             << "a value after a bad value line still counts; one after a bad key line must not join the key before";
     }
 }

@@ -1,0 +1,2 @@
+// A public header showing an internal one.
+#include "pixel/blitter.h"

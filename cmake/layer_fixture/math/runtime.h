@@ -1,0 +1,2 @@
+// Math knows the value types, not the runtime.
+#include <d3d9.h>

@@ -1,0 +1,2 @@
+// The library never sees the toolkit.
+#include <QWidget>
