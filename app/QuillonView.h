@@ -4,7 +4,6 @@
 
 #include "app/QuillonDoc.h"
 #include "app/scene.h"
-
 #include "platform/mfc/afxwin.h"
 
 #include <string>

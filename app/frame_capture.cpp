@@ -2,9 +2,10 @@
 
 #include "platform/win32/com_ref.h"
 
+#include <png.h>
+
 #include <cstdio>
 #include <cstring>
-#include <png.h>
 
 bool CaptureBackBuffer(IDirect3DDevice9* device, CapturedFrame& frame)
 {

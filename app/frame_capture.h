@@ -11,7 +11,7 @@
 struct CapturedFrame {
     UINT width = 0;
     UINT height = 0;
-    std::vector<std::uint32_t> pixels;  // A8R8G8B8, rows top down
+    std::vector<std::uint32_t> pixels; // A8R8G8B8, rows top down
 
     std::uint32_t at(UINT x, UINT y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };

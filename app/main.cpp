@@ -1,7 +1,6 @@
 // The program's entry: the snapshot options are the application's own; the
 // framework takes the rest of the command line.
 #include "app/snapshot.h"
-
 #include "platform/mfc/app.h"
 
 #include <cstdio>

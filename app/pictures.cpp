@@ -27,10 +27,11 @@ enum Colour : BYTE {
 class Canvas {
 public:
     Canvas(int width, int height, BYTE background, bool clear)
-        : width_(width), height_(height), pixels_(static_cast<size_t>(width * height), background),
-          mask_(static_cast<size_t>(width * height), clear ? 1 : 0)
-    {
-    }
+        : width_(width)
+        , height_(height)
+        , pixels_(static_cast<size_t>(width * height), background)
+        , mask_(static_cast<size_t>(width * height), clear ? 1 : 0)
+    {}
 
     void set(int x, int y, BYTE colour)
     {

@@ -23,18 +23,17 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPageSetupDialog>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QPointer>
 #include <QProcess>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
-
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -148,8 +147,8 @@ void tick(CQuillonView* view) { view->SendMessage(WM_TIMER, 0, 0); }
 void moveMouse(CQuillonView* view, int x, int y)
 {
     QWidget* widget = view->GetWidget();
-    QMouseEvent move(QEvent::MouseMove, QPointF(x, y), widget->mapToGlobal(QPointF(x, y)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, y), widget->mapToGlobal(QPointF(x, y)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &move);
 }
 
@@ -178,9 +177,9 @@ std::set<std::uint32_t> texelColours(IDirect3DTexture9* texture)
         return colours;
     for (UINT y = 0; y < desc.Height; ++y)
         for (UINT x = 0; x < desc.Width; ++x)
-            colours.insert(reinterpret_cast<const std::uint32_t*>(static_cast<const BYTE*>(locked.pBits) +
-                                                                  y * locked.Pitch)[x] &
-                           0x00FFFFFFu);
+            colours.insert(
+                reinterpret_cast<const std::uint32_t*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch)[x] &
+                0x00FFFFFFu);
     texture->UnlockRect(0);
     return colours;
 }
@@ -242,10 +241,16 @@ int ringEdgesOfColour(const CapturedFrame& frame, float angle, std::uint32_t col
 {
     int found = 0;
     for (int i = 0; i + 1 < 98; ++i) {
-        const double a = static_cast<double>(4 * i) * 3.1415 / 196.0, b = static_cast<double>(4 * (i + 1)) * 3.1415 / 196.0;
-        const D3DXVECTOR3 p = onScreen(D3DXVECTOR3(static_cast<float>(0.7 * std::cos(a)), static_cast<float>(0.7 * std::sin(a)), 0.0f), ringView(angle));
-        const D3DXVECTOR3 q = onScreen(D3DXVECTOR3(static_cast<float>(0.7 * std::cos(b)), static_cast<float>(0.7 * std::sin(b)), 0.0f), ringView(angle));
-        const int mx = static_cast<int>(std::lround((p.x + q.x) / 2)), my = static_cast<int>(std::lround((p.y + q.y) / 2));
+        const double a = static_cast<double>(4 * i) * 3.1415 / 196.0,
+                     b = static_cast<double>(4 * (i + 1)) * 3.1415 / 196.0;
+        const D3DXVECTOR3 p =
+            onScreen(D3DXVECTOR3(static_cast<float>(0.7 * std::cos(a)), static_cast<float>(0.7 * std::sin(a)), 0.0f),
+                     ringView(angle));
+        const D3DXVECTOR3 q =
+            onScreen(D3DXVECTOR3(static_cast<float>(0.7 * std::cos(b)), static_cast<float>(0.7 * std::sin(b)), 0.0f),
+                     ringView(angle));
+        const int mx = static_cast<int>(std::lround((p.x + q.x) / 2)),
+                  my = static_cast<int>(std::lround((p.y + q.y) / 2));
         bool hit = false;
         for (int dy = -1; dy <= 1 && !hit; ++dy)
             for (int dx = -1; dx <= 1 && !hit; ++dx) {
@@ -423,11 +428,13 @@ private slots:
     {
         auto* toolbar = dynamic_cast<CToolBar*>(mainFrame()->GetControlBar(ID_VIEW_TOOLBAR));
         QVERIFY(toolbar != nullptr);
-        const std::vector<UINT> buttons = {ID_FILE_NEW,   ID_FILE_OPEN, ID_FILE_SAVE,  0, ID_EDIT_CUT, ID_EDIT_COPY,
-                                           ID_EDIT_PASTE, 0,            ID_FILE_PRINT, 0, ID_APP_ABOUT};
+        const std::vector<UINT> buttons = {
+            ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_FILE_PRINT,
+            0,           ID_APP_ABOUT};
         QCOMPARE(toolbar->GetButtonIds(), buttons);
         // Tool tips are the second half of each command's string.
-        const char* tips[] = {"New", "Open", "Save", nullptr, "Cut", "Copy", "Paste", nullptr, "Print", nullptr, "About"};
+        const char* tips[] = {"New",   "Open",  "Save",  nullptr, "Cut",  "Copy",
+                              "Paste", nullptr, "Print", nullptr, "About"};
         for (int i = 0; i < 11; ++i) {
             QAction* action = toolbar->GetButtonAction(i);
             if (tips[i] != nullptr) {

@@ -1,11 +1,11 @@
 // The application's resources: menus, accelerators, toolbar, pictures,
 // the About box, the string table and the version record, registered with
 // the framework before the application starts.
+#include "platform/mfc/resources.h"
+
 #include "app/pictures.h"
 #include "app/resource.h"
-
 #include "platform/mfc/command_ids.h"
-#include "platform/mfc/resources.h"
 
 namespace {
 
@@ -50,30 +50,31 @@ AfxResourceTable makeResources()
 
     // [SECTION] Accelerators
     constexpr BYTE kCtrl = FVIRTKEY | FCONTROL;
-    r.accelerators.push_back(AfxAcceleratorResource{
-        IDR_MAINFRAME,
-        {
-            {kCtrl, 'N', ID_FILE_NEW},
-            {kCtrl, 'O', ID_FILE_OPEN},
-            {kCtrl, 'S', ID_FILE_SAVE},
-            {kCtrl, 'P', ID_FILE_PRINT},
-            {kCtrl, 'Z', ID_EDIT_UNDO},
-            {kCtrl, 'X', ID_EDIT_CUT},
-            {kCtrl, 'C', ID_EDIT_COPY},
-            {kCtrl, 'V', ID_EDIT_PASTE},
-            {FVIRTKEY | FALT, VK_BACK, ID_EDIT_UNDO},
-            {FVIRTKEY | FSHIFT, VK_DELETE, ID_EDIT_CUT},
-            {kCtrl, VK_INSERT, ID_EDIT_COPY},
-            {FVIRTKEY | FSHIFT, VK_INSERT, ID_EDIT_PASTE},
-            {FVIRTKEY, VK_F6, ID_NEXT_PANE},
-            {FVIRTKEY | FSHIFT, VK_F6, ID_PREV_PANE},
-        }});
+    r.accelerators.push_back(AfxAcceleratorResource{IDR_MAINFRAME,
+                                                    {
+                                                        {kCtrl, 'N', ID_FILE_NEW},
+                                                        {kCtrl, 'O', ID_FILE_OPEN},
+                                                        {kCtrl, 'S', ID_FILE_SAVE},
+                                                        {kCtrl, 'P', ID_FILE_PRINT},
+                                                        {kCtrl, 'Z', ID_EDIT_UNDO},
+                                                        {kCtrl, 'X', ID_EDIT_CUT},
+                                                        {kCtrl, 'C', ID_EDIT_COPY},
+                                                        {kCtrl, 'V', ID_EDIT_PASTE},
+                                                        {FVIRTKEY | FALT, VK_BACK, ID_EDIT_UNDO},
+                                                        {FVIRTKEY | FSHIFT, VK_DELETE, ID_EDIT_CUT},
+                                                        {kCtrl, VK_INSERT, ID_EDIT_COPY},
+                                                        {FVIRTKEY | FSHIFT, VK_INSERT, ID_EDIT_PASTE},
+                                                        {FVIRTKEY, VK_F6, ID_NEXT_PANE},
+                                                        {FVIRTKEY | FSHIFT, VK_F6, ID_PREV_PANE},
+                                                    }});
 
     // [SECTION] Toolbar, bitmap and icons
-    r.toolbars.push_back(AfxToolBarResource{
-        IDR_MAINFRAME, 16, 15,
-        {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, kSeparator, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, kSeparator,
-         ID_FILE_PRINT, kSeparator, ID_APP_ABOUT}});
+    r.toolbars.push_back(
+        AfxToolBarResource{IDR_MAINFRAME,
+                           16,
+                           15,
+                           {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, kSeparator, ID_EDIT_CUT, ID_EDIT_COPY,
+                            ID_EDIT_PASTE, kSeparator, ID_FILE_PRINT, kSeparator, ID_APP_ABOUT}});
     r.bitmaps.push_back(AfxBitmapResource{IDR_MAINFRAME, DrawToolBarStrip()});
     r.icons.push_back(AfxIconResource{IDR_MAINFRAME, {DrawApplicationIcon(32), DrawApplicationIcon(16)}});
     r.icons.push_back(AfxIconResource{IDR_QUILLOTYPE, {DrawDocumentIcon(32), DrawDocumentIcon(16)}});
@@ -91,8 +92,7 @@ AfxResourceTable makeResources()
             {AfxControlKind::Icon, IDC_STATIC, 11, 17, 20, 20, SS_ICON, "128"},
             {AfxControlKind::Static, IDC_STATIC, 40, 10, 119, 8, SS_LEFT | SS_NOPREFIX | WS_GROUP,
              "Quillon Version 1.0"},
-            {AfxControlKind::Static, IDC_STATIC, 40, 25, 119, 8, SS_LEFT | WS_GROUP,
-             "Copyright (C) 2026"},
+            {AfxControlKind::Static, IDC_STATIC, 40, 25, 119, 8, SS_LEFT | WS_GROUP, "Copyright (C) 2026"},
             {AfxControlKind::PushButton, IDOK, 178, 7, 50, 14, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, "OK"},
         }});
 
@@ -170,25 +170,24 @@ AfxResourceTable makeResources()
     };
 
     // [SECTION] Version record
-    r.version = AfxVersionResource{
-        {1, 0, 0, 1},
-        {1, 0, 0, 1},
-        0x1,     // debug build
-        0x4,     // 32-bit Windows
-        0x1,     // application
-        0x0409,  // U.S. English
-        0x04B0,  // Unicode
-        {
-            {"CompanyName", ""},
-            {"FileDescription", "Quillon MFC Application"},
-            {"FileVersion", "1, 0, 0, 1"},
-            {"InternalName", "Quillon"},
-            {"LegalCopyright", "Copyright (C) 2026"},
-            {"LegalTrademarks", ""},
-            {"OriginalFilename", "Quillon.EXE"},
-            {"ProductName", "Quillon Application"},
-            {"ProductVersion", "1, 0, 0, 1"},
-        }};
+    r.version = AfxVersionResource{{1, 0, 0, 1},
+                                   {1, 0, 0, 1},
+                                   0x1,    // debug build
+                                   0x4,    // 32-bit Windows
+                                   0x1,    // application
+                                   0x0409, // U.S. English
+                                   0x04B0, // Unicode
+                                   {
+                                       {"CompanyName", ""},
+                                       {"FileDescription", "Quillon MFC Application"},
+                                       {"FileVersion", "1, 0, 0, 1"},
+                                       {"InternalName", "Quillon"},
+                                       {"LegalCopyright", "Copyright (C) 2026"},
+                                       {"LegalTrademarks", ""},
+                                       {"OriginalFilename", "Quillon.EXE"},
+                                       {"ProductName", "Quillon Application"},
+                                       {"ProductVersion", "1, 0, 0, 1"},
+                                   }};
     return r;
 }
 

@@ -53,14 +53,13 @@ std::string ExecutableDirectory()
 }
 
 QuillonScene::QuillonScene()
-    : m_pD3D(nullptr),
-      m_pDevice(nullptr),
-      m_pViewStack(nullptr),
-      m_pProjStack(nullptr),
-      m_pTexture(nullptr),
-      m_fAngle(0.0f)
-{
-}
+    : m_pD3D(nullptr)
+    , m_pDevice(nullptr)
+    , m_pViewStack(nullptr)
+    , m_pProjStack(nullptr)
+    , m_pTexture(nullptr)
+    , m_fAngle(0.0f)
+{}
 
 QuillonScene::~QuillonScene() { ReleaseScene(); }
 

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <d3d9.h>
-
 #include <d3dx.h>
 
 #include <string>

@@ -246,8 +246,8 @@ TEST_F(SceneTest, ReleaseLetsGoOfTheDevice)
         EXPECT_EQ(d3d9LiveDevices(), before);
         EXPECT_EQ(scene.m_pDevice, nullptr);
         EXPECT_EQ(scene.m_pTexture, nullptr);
-        scene.RenderFrame();  // after release: nothing to draw with
-    }  // and the destructor lets go a second time, as after the view's OnDestroy
+        scene.RenderFrame(); // after release: nothing to draw with
+    }                        // and the destructor lets go a second time, as after the view's OnDestroy
     {
         QuillonScene scene;
         scene.InitScene(nullptr, 32, 32, pictureDirectory());

@@ -6,10 +6,9 @@
 
 SnapshotRequest g_snapshot;
 
-const char* const kSnapshotUsage =
-    "  --snapshot file.png [--frames N] [--size WxH]\n"
-    "                  render N frames (default 1) in an offscreen view of W x H\n"
-    "                  pixels (default 640x480), write the last as a PNG and exit\n";
+const char* const kSnapshotUsage = "  --snapshot file.png [--frames N] [--size WxH]\n"
+                                   "                  render N frames (default 1) in an offscreen view of W x H\n"
+                                   "                  pixels (default 640x480), write the last as a PNG and exit\n";
 
 namespace {
 

@@ -10,7 +10,7 @@ bool ReadDirect3DRegistryDword(const char* name, DWORD* value)
     if (RegOpenKeyA(HKEY_LOCAL_MACHINE, "Software\\Direct3D", &key) != ERROR_SUCCESS)
         return false;
     DWORD type = REG_NONE;
-    DWORD data = 0;  // a shorter REG_DWORD reads as its bytes with zeros above
+    DWORD data = 0; // a shorter REG_DWORD reads as its bytes with zeros above
     DWORD size = sizeof data;
     LONG result = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size);
     RegCloseKey(key);

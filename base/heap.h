@@ -42,8 +42,7 @@ class HeapArray {
 public:
     explicit HeapArray(std::size_t count)
         : data_(count <= SIZE_MAX / sizeof(T) ? static_cast<T*>(heapAllocate(count * sizeof(T))) : nullptr)
-    {
-    }
+    {}
     ~HeapArray() { heapFree(data_); }
     HeapArray(const HeapArray&) = delete;
     HeapArray& operator=(const HeapArray&) = delete;

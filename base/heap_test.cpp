@@ -20,7 +20,7 @@ TEST(AlignedAlloc16, BlocksAreAlignedUsableAndFreed)
         std::uint8_t distance = static_cast<std::uint8_t*>(p)[-1];
         EXPECT_GE(distance, 1);
         EXPECT_LE(distance, 16);
-        std::memset(p, 0xAB, bytes);  // the sanitizers catch a block shorter than asked
+        std::memset(p, 0xAB, bytes); // the sanitizers catch a block shorter than asked
         blocks.push_back(p);
     }
     for (void* p : blocks)

@@ -83,8 +83,8 @@ ImageRegion regionOf(std::vector<BYTE>& bytes, UINT w, UINT h)
 
 void setRate(benchmark::State& state, const Resize& r)
 {
-    state.counters["Mpix/s"] = benchmark::Counter(static_cast<double>(r.sw) * r.sh / 1e6,
-                                                  benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["Mpix/s"] =
+        benchmark::Counter(static_cast<double>(r.sw) * r.sh / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void ours(benchmark::State& state, Resize r)
@@ -110,11 +110,10 @@ void stb(benchmark::State& state, Resize r)
     std::vector<BYTE> source = photoLike(r.sw, r.sh);
     std::vector<BYTE> target(static_cast<std::size_t>(r.dw) * r.dh * 4);
     for (auto _ : state) {
-        const int ok = stbir_resize_uint8_generic(source.data(), static_cast<int>(r.sw), static_cast<int>(r.sh),
-                                                  static_cast<int>(r.sw * 4), target.data(), static_cast<int>(r.dw),
-                                                  static_cast<int>(r.dh), static_cast<int>(r.dw * 4), 4,
-                                                  STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, r.stbFilter,
-                                                  STBIR_COLORSPACE_LINEAR, nullptr);
+        const int ok = stbir_resize_uint8_generic(
+            source.data(), static_cast<int>(r.sw), static_cast<int>(r.sh), static_cast<int>(r.sw * 4), target.data(),
+            static_cast<int>(r.dw), static_cast<int>(r.dh), static_cast<int>(r.dw * 4), 4, STBIR_ALPHA_CHANNEL_NONE, 0,
+            STBIR_EDGE_CLAMP, r.stbFilter, STBIR_COLORSPACE_LINEAR, nullptr);
         if (!ok) {
             state.SkipWithError("stbir failed");
             return;
@@ -137,7 +136,8 @@ protected:
                 continue;
             const double mine = timeOf(it->second, "quillon"), theirs = timeOf(it->second, "stb");
             auto rate = [&](double t) { return t > 0 ? static_cast<double>(r.sw) * r.sh / 1e6 / t * 1e3 : 0.0; };
-            std::printf("%-10s %10.1f %10.1f %9.2f\n", r.name, rate(mine), rate(theirs), theirs > 0 ? mine / theirs : 0.0);
+            std::printf("%-10s %10.1f %10.1f %9.2f\n", r.name, rate(mine), rate(theirs),
+                        theirs > 0 ? mine / theirs : 0.0);
         }
     }
 };

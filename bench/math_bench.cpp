@@ -8,9 +8,8 @@
 
 #include "case_times.h"
 
-#include <benchmark/benchmark.h>
-
 #include <Eigen/Dense>
+#include <benchmark/benchmark.h>
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_access.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -120,7 +119,7 @@ void MatrixMultiplyGlm(benchmark::State& state)
     MatrixData& d = matrices();
     for (auto _ : state) {
         for (int i = 0; i < kBatch; ++i)
-            d.gout[i] = d.gb[i] * d.ga[i];  // the same product in GLM's column convention
+            d.gout[i] = d.gb[i] * d.ga[i]; // the same product in GLM's column convention
         benchmark::DoNotOptimize(d.gout.data());
         benchmark::ClobberMemory();
     }
@@ -292,7 +291,7 @@ void Vec3TransformCoordArrayMemcpy(benchmark::State& state)
 void Vec3TransformCoordArrayGlm(benchmark::State& state)
 {
     PointData& d = points();
-    const glm::mat4 m = glm::transpose(toGlm(d.m));  // column vectors: the transposed matrix
+    const glm::mat4 m = glm::transpose(toGlm(d.m)); // column vectors: the transposed matrix
     const auto count = static_cast<int>(state.range(0));
     for (auto _ : state) {
         const float* in = d.in.data();
@@ -420,10 +419,10 @@ protected:
 } // namespace
 
 // Each operation: the selected set, the portable set, then the peers.
-#define QUILLON_BENCH_OPERATION(op)                                                       \
-    BENCHMARK(op##Quillon)->Name(#op "/quillon")->Setup(selectSet);                      \
-    BENCHMARK(op##Quillon)->Name(#op "/portable")->Setup(portableSet);                   \
-    BENCHMARK(op##Glm)->Name(#op "/glm");                                                \
+#define QUILLON_BENCH_OPERATION(op)                                    \
+    BENCHMARK(op##Quillon)->Name(#op "/quillon")->Setup(selectSet);    \
+    BENCHMARK(op##Quillon)->Name(#op "/portable")->Setup(portableSet); \
+    BENCHMARK(op##Glm)->Name(#op "/glm");                              \
     BENCHMARK(op##Eigen)->Name(#op "/eigen")
 
 QUILLON_BENCH_OPERATION(MatrixMultiply);
@@ -431,11 +430,33 @@ QUILLON_BENCH_OPERATION(MatrixInverse);
 QUILLON_BENCH_OPERATION(Vec3Normalize);
 QUILLON_BENCH_OPERATION(QuaternionSlerp);
 
-BENCHMARK(Vec3TransformCoordArrayQuillon)->Name("Vec3TransformCoordArray/quillon")->Setup(selectSet)->Arg(kFewPoints)->Arg(kManyPoints)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Vec3TransformCoordArrayQuillon)->Name("Vec3TransformCoordArray/portable")->Setup(portableSet)->Arg(kFewPoints)->Arg(kManyPoints)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Vec3TransformCoordArrayMemcpy)->Name("Vec3TransformCoordArray/memcpy")->Arg(kFewPoints)->Arg(kManyPoints)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Vec3TransformCoordArrayGlm)->Name("Vec3TransformCoordArray/glm")->Arg(kFewPoints)->Arg(kManyPoints)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Vec3TransformCoordArrayEigen)->Name("Vec3TransformCoordArray/eigen")->Arg(kFewPoints)->Arg(kManyPoints)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Vec3TransformCoordArrayQuillon)
+    ->Name("Vec3TransformCoordArray/quillon")
+    ->Setup(selectSet)
+    ->Arg(kFewPoints)
+    ->Arg(kManyPoints)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(Vec3TransformCoordArrayQuillon)
+    ->Name("Vec3TransformCoordArray/portable")
+    ->Setup(portableSet)
+    ->Arg(kFewPoints)
+    ->Arg(kManyPoints)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(Vec3TransformCoordArrayMemcpy)
+    ->Name("Vec3TransformCoordArray/memcpy")
+    ->Arg(kFewPoints)
+    ->Arg(kManyPoints)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(Vec3TransformCoordArrayGlm)
+    ->Name("Vec3TransformCoordArray/glm")
+    ->Arg(kFewPoints)
+    ->Arg(kManyPoints)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(Vec3TransformCoordArrayEigen)
+    ->Name("Vec3TransformCoordArray/eigen")
+    ->Arg(kFewPoints)
+    ->Arg(kManyPoints)
+    ->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {

@@ -8,9 +8,8 @@
 //
 // After the run a table gives megapixels per second and our time over
 // memcpy's (above 1: slower than copying the bytes).
-#include "pixel/pixel_codec.h"
-
 #include "case_times.h"
+#include "pixel/pixel_codec.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,9 +35,12 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"A8R8G8B8", D3DFMT_A8R8G8B8, 4, false},  {"X8R8G8B8", D3DFMT_X8R8G8B8, 4, false},
-    {"R5G6B5_dither", D3DFMT_R5G6B5, 2, true}, {"A4R4G4B4", D3DFMT_A4R4G4B4, 2, false},
-    {"L8", D3DFMT_L8, 1, false},               {"A16B16G16R16F", D3DFMT_A16B16G16R16F, 8, false},
+    {"A8R8G8B8", D3DFMT_A8R8G8B8, 4, false},
+    {"X8R8G8B8", D3DFMT_X8R8G8B8, 4, false},
+    {"R5G6B5_dither", D3DFMT_R5G6B5, 2, true},
+    {"A4R4G4B4", D3DFMT_A4R4G4B4, 2, false},
+    {"L8", D3DFMT_L8, 1, false},
+    {"A16B16G16R16F", D3DFMT_A16B16G16R16F, 8, false},
 };
 
 // Random stored bytes, except that float formats get values in [0, 1]

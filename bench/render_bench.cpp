@@ -71,7 +71,8 @@ private:
 // Colour and depth buffers of the frame's size, in the frame's formats.
 class Buffers {
 public:
-    Buffers() : colour_(static_cast<std::size_t>(kWidth) * kHeight), depth_(static_cast<std::size_t>(kWidth) * kHeight) {}
+    Buffers() : colour_(static_cast<std::size_t>(kWidth) * kHeight), depth_(static_cast<std::size_t>(kWidth) * kHeight)
+    {}
 
     void fill()
     {
@@ -98,9 +99,8 @@ void BM_FirstFrame(benchmark::State& state)
         scene.render(0.0f);
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["drawn_px"] = static_cast<double>(pixels);
-    state.counters["s_per_px"] = benchmark::Counter(static_cast<double>(pixels),
-                                                    benchmark::Counter::kIsIterationInvariantRate |
-                                                        benchmark::Counter::kInvert);
+    state.counters["s_per_px"] = benchmark::Counter(
+        static_cast<double>(pixels), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_TurningFrames(benchmark::State& state)
@@ -145,7 +145,7 @@ public:
             if (run.run_type != Run::RT_Iteration && run.aggregate_name != "median")
                 continue;
             Entry& e = entries_[run.run_name.function_name];
-            e.seconds = run.GetAdjustedRealTime() * 1e-6;  // reported in microseconds
+            e.seconds = run.GetAdjustedRealTime() * 1e-6; // reported in microseconds
             auto pixels = run.counters.find("drawn_px");
             e.pixels = pixels != run.counters.end() ? pixels->second.value : 0.0;
         }
@@ -176,7 +176,7 @@ private:
     std::map<std::string, Entry> entries_;
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

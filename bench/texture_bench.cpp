@@ -11,6 +11,8 @@
 //
 // After the run a table gives each time in milliseconds and create over
 // libjpeg.
+#include <d3dx/filter_texture.h>
+
 #include "case_times.h"
 #include "pixel/blitter.h"
 #include "platform/win32/com_ref.h"
@@ -18,7 +20,6 @@
 #include "testing/jpeg_writer.h"
 #include "texture/create_texture.h"
 #include "texture/decoded_image.h"
-#include <d3dx/filter_texture.h>
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,11 @@
 // Any bytes through texture creation, as the application calls it: decoding,
 // sizing, format choice, loading level 0 and the mip chain must succeed or
 // fail cleanly.
+#include <d3dx/image_info.h>
+
 #include "platform/win32/com_ref.h"
 #include "testing/headless_device.h"
 #include "texture/create_texture.h"
-#include <d3dx/image_info.h>
 
 #include <cstdint>
 

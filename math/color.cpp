@@ -3,6 +3,7 @@
 #include <d3dx/color.h>
 
 #include "math/tolerance.h"
+
 #include <cmath>
 
 using namespace quillon;
@@ -28,17 +29,13 @@ DWORD toByte(float channel)
 // [SECTION] Packed ARGB
 
 D3DXCOLOR::D3DXCOLOR(DWORD argb)
-    : r(static_cast<float>((argb >> 16) & 0xFF) * kInv255),
-      g(static_cast<float>((argb >> 8) & 0xFF) * kInv255),
-      b(static_cast<float>(argb & 0xFF) * kInv255),
-      a(static_cast<float>(argb >> 24) * kInv255)
-{
-}
+    : r(static_cast<float>((argb >> 16) & 0xFF) * kInv255)
+    , g(static_cast<float>((argb >> 8) & 0xFF) * kInv255)
+    , b(static_cast<float>(argb & 0xFF) * kInv255)
+    , a(static_cast<float>(argb >> 24) * kInv255)
+{}
 
-D3DXCOLOR::operator DWORD() const
-{
-    return (toByte(a) << 24) | (toByte(r) << 16) | (toByte(g) << 8) | toByte(b);
-}
+D3DXCOLOR::operator DWORD() const { return (toByte(a) << 24) | (toByte(r) << 16) | (toByte(g) << 8) | toByte(b); }
 
 // [SECTION] Adjustments
 

@@ -1,6 +1,7 @@
 #include <d3dx/color.h>
 
 #include "testing/portable_math.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,10 +9,7 @@
 
 namespace {
 
-double luminance(const D3DXCOLOR& c)
-{
-    return 0.2125 * c.r + 0.7154 * c.g + 0.0721 * c.b;
-}
+double luminance(const D3DXCOLOR& c) { return 0.2125 * c.r + 0.7154 * c.g + 0.0721 * c.b; }
 
 // [SECTION] Packed ARGB
 
@@ -132,9 +130,9 @@ TEST(FresnelTerm, MatchesFresnelEquations)
         float cos_theta, n;
     };
     const Case cases[] = {
-        {1, 1.5f},     // normal incidence: ((n - 1) / (n + 1))^2 = 0.04
-        {0.9f, 1.5f},  {0.5f, 1.5f},  {0.2f, 1.5f}, {0.05f, 1.5f}, {0.7f, 1.33f},
-        {0.3f, 2.42f}, {0.95f, 0.75f}, // leaving a denser medium, below the critical angle
+        {1, 1.5f}, // normal incidence: ((n - 1) / (n + 1))^2 = 0.04
+        {0.9f, 1.5f},  {0.5f, 1.5f},  {0.2f, 1.5f},   {0.05f, 1.5f},
+        {0.7f, 1.33f}, {0.3f, 2.42f}, {0.95f, 0.75f}, // leaving a denser medium, below the critical angle
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "cos " << c.cos_theta << ", n " << c.n);

@@ -1,7 +1,8 @@
-#include <d3dx/cpu_optimizations.h>
-#include "base/direct3d_registry.h"
 #include "math/dispatch.h"
 
+#include <d3dx/cpu_optimizations.h>
+
+#include "base/direct3d_registry.h"
 #include "platform/win32/processor.h"
 
 #include <mutex>
@@ -42,15 +43,14 @@ std::atomic<int> g_selections{0};
 void storeSlot(MathSlot slot, ErasedMathFunction function)
 {
     switch (slot) {
-#define QUILLON_STORE_SLOT(name)                                                                    \
-    case MathSlot::name:                                                                            \
+#define QUILLON_STORE_SLOT(name)                                                                           \
+    case MathSlot::name:                                                                                   \
         MathDispatchTable.name.store(reinterpret_cast<MathSlotTraits<MathSlot::name>::Function>(function), \
-                                     std::memory_order_release);                                    \
+                                     std::memory_order_release);                                           \
         break;
         QUILLON_MATH_SLOTS(QUILLON_STORE_SLOT)
 #undef QUILLON_STORE_SLOT
-    case MathSlot::Count:
-        break;
+    case MathSlot::Count: break;
     }
 }
 
@@ -179,8 +179,7 @@ ErasedMathFunction mathSlotFunction(MathSlot slot)
         return reinterpret_cast<ErasedMathFunction>(MathDispatchTable.name.load(std::memory_order_acquire));
         QUILLON_MATH_SLOTS(QUILLON_LOAD_SLOT)
 #undef QUILLON_LOAD_SLOT
-    case MathSlot::Count:
-        break;
+    case MathSlot::Count: break;
     }
     return nullptr;
 }
@@ -189,20 +188,15 @@ ErasedMathFunction mathFirstCallStub(MathSlot slot)
 {
     switch (slot) {
 #define QUILLON_STUB_CASE(name) \
-    case MathSlot::name:        \
-        return reinterpret_cast<ErasedMathFunction>(stubFor<MathSlot::name>());
+    case MathSlot::name: return reinterpret_cast<ErasedMathFunction>(stubFor<MathSlot::name>());
         QUILLON_MATH_SLOTS(QUILLON_STUB_CASE)
 #undef QUILLON_STUB_CASE
-    case MathSlot::Count:
-        break;
+    case MathSlot::Count: break;
     }
     return nullptr;
 }
 
-ErasedMathFunction mathPortableFunction(MathSlot slot)
-{
-    return PortableSet()[static_cast<size_t>(slot)].function;
-}
+ErasedMathFunction mathPortableFunction(MathSlot slot) { return PortableSet()[static_cast<size_t>(slot)].function; }
 
 int mathSelectionsForTesting() { return g_selections.load(); }
 

@@ -18,6 +18,7 @@ namespace quillon {
 
 // The dispatched functions in slot order. Slots 69 and 70 serve mesh
 // processing (skinning and N-patch tessellation), which nothing here calls.
+// clang-format off
 #define QUILLON_MATH_SLOTS(X) \
     X(Vec2Transform) /* 0 */ \
     X(Vec3Transform) /* 1 */ \
@@ -90,6 +91,7 @@ namespace quillon {
     X(PlaneTransformArray) /* 68 */ \
     X(SkinnedMeshUpdate) /* 69 */ \
     X(NPatchTessellate) /* 70 */
+// clang-format on
 
 namespace math_portable {
 // The mesh-processing slots have no implementation in this library; their
@@ -102,7 +104,7 @@ enum class MathSlot : int {
 #define QUILLON_MATH_SLOT_ENUM(name) name,
     QUILLON_MATH_SLOTS(QUILLON_MATH_SLOT_ENUM)
 #undef QUILLON_MATH_SLOT_ENUM
-    Count
+        Count
 };
 
 inline constexpr int kMathSlotCount = static_cast<int>(MathSlot::Count);
@@ -123,10 +125,10 @@ using ErasedMathFunction = void (*)();
 
 template <MathSlot S>
 struct MathSlotTraits;
-#define QUILLON_MATH_SLOT_TRAITS(name)                              \
-    template <>                                                     \
-    struct MathSlotTraits<MathSlot::name> {                         \
-        using Function = decltype(&math_portable::name);            \
+#define QUILLON_MATH_SLOT_TRAITS(name)                   \
+    template <>                                          \
+    struct MathSlotTraits<MathSlot::name> {              \
+        using Function = decltype(&math_portable::name); \
     };
 QUILLON_MATH_SLOTS(QUILLON_MATH_SLOT_TRAITS)
 #undef QUILLON_MATH_SLOT_TRAITS

@@ -1,9 +1,9 @@
 #include <d3dx/cpu_optimizations.h>
-#include "math/dispatch.h"
 #include <d3dx/matrix.h>
 #include <d3dx/quaternion.h>
 #include <d3dx/vector.h>
 
+#include "math/dispatch.h"
 #include "platform/win32/processor.h"
 #include "testing/scoped_registry.h"
 
@@ -41,7 +41,8 @@ std::vector<ErasedMathFunction> expectedTable(const std::vector<MathSet>& sets)
 void expectTable(const std::vector<ErasedMathFunction>& expected)
 {
     for (int slot = 0; slot < kMathSlotCount; ++slot)
-        EXPECT_EQ(mathSlotFunction(static_cast<MathSlot>(slot)), expected[static_cast<size_t>(slot)]) << "slot " << slot;
+        EXPECT_EQ(mathSlotFunction(static_cast<MathSlot>(slot)), expected[static_cast<size_t>(slot)])
+            << "slot " << slot;
 }
 
 class Dispatch : public testing::Test {
@@ -62,7 +63,7 @@ TEST_F(Dispatch, FirstCallSelectsAndAnswers)
 {
     ScopedProcessorModel sse2(makeProcessorModel({.mmx = true, .sse = true, .sse2 = true}));
     D3DXMATRIX a, b, out;
-    D3DXMatrixRotationZ(&a, 0.5f);  // this first call runs the selection
+    D3DXMatrixRotationZ(&a, 0.5f); // this first call runs the selection
     D3DXMatrixTranslation(&b, 1, 2, 3);
     EXPECT_EQ(mathDispatchStateNow(), 2u);
     expectTable(expectedTable({X87Set(), Sse2Set()}));
@@ -80,7 +81,7 @@ TEST_F(Dispatch, SelectionFollowsProcessorAndRegistry)
     struct Value {
         const char* name;
         DWORD type;
-        std::string data;  // the bytes of a REG_SZ, or empty for a number
+        std::string data; // the bytes of a REG_SZ, or empty for a number
         DWORD number;
     };
     struct Case {
@@ -98,26 +99,65 @@ TEST_F(Dispatch, SelectionFollowsProcessorAndRegistry)
         {"SSE2", {.mmx = true, .sse = true, .sse2 = true}, {}, {}, 2, {X87Set(), Sse2Set()}},
         {"3DNow!", {.mmx = true, .amd3dnow = true}, {}, {}, 1, {X87Set()}},
         {"3DNow! with extended bits",
-         {.mmx = true, .amd3dnow = true, .amd3dnowExtended = true, .amdMmxExtensions = true}, {}, {}, 1,
+         {.mmx = true, .amd3dnow = true, .amd3dnowExtended = true, .amdMmxExtensions = true},
+         {},
+         {},
+         1,
          {X87Set()}},
-        {"3DNow! with SSE takes the array add-on", {.mmx = true, .sse = true, .amd3dnow = true}, {}, {}, 1,
+        {"3DNow! with SSE takes the array add-on",
+         {.mmx = true, .sse = true, .amd3dnow = true},
+         {},
+         {},
+         1,
          {X87Set(), SseArrayAddOnSet()}},
-        {"SSE the system does not report", {.mmx = true, .sse = true}, {PF_XMMI_INSTRUCTIONS_AVAILABLE}, {}, 0,
+        {"SSE the system does not report",
+         {.mmx = true, .sse = true},
+         {PF_XMMI_INSTRUCTIONS_AVAILABLE},
+         {},
+         0,
          {X87Set()}},
-        {"SSE2 needs only CPUID", {.mmx = true, .sse = true, .sse2 = true}, {PF_XMMI_INSTRUCTIONS_AVAILABLE}, {}, 2,
+        {"SSE2 needs only CPUID",
+         {.mmx = true, .sse = true, .sse2 = true},
+         {PF_XMMI_INSTRUCTIONS_AVAILABLE},
+         {},
+         2,
          {X87Set(), Sse2Set()}},
-        {"DisableD3DXPSGP 1", {.mmx = true, .sse = true, .sse2 = true}, {},
-         {{"DisableD3DXPSGP", REG_DWORD, "", 1}}, 0, {X87Set()}},
-        {"DisablePSGP 1 overruled by DisableD3DXPSGP 0", {.mmx = true, .sse = true, .sse2 = true}, {},
-         {{"DisablePSGP", REG_DWORD, "", 1}, {"DisableD3DXPSGP", REG_DWORD, "", 0}}, 2, {X87Set(), Sse2Set()}},
-        {"DisablePSGP 2 skips 3DNow! only", {.mmx = true, .sse = true, .amd3dnow = true}, {},
-         {{"DisablePSGP", REG_DWORD, "", 2}}, 3, {X87Set(), SseSet()}},
-        {"DisablePSGP 2 leaves SSE2", {.mmx = true, .sse = true, .sse2 = true}, {},
-         {{"DisablePSGP", REG_DWORD, "", 2}}, 2, {X87Set(), Sse2Set()}},
-        {"DisablePSGP as a string is ignored", {.mmx = true, .sse = true, .sse2 = true}, {},
-         {{"DisablePSGP", REG_SZ, "1", 0}}, 2, {X87Set(), Sse2Set()}},
-        {"DisablePSGP of another value", {.mmx = true, .sse = true, .sse2 = true}, {},
-         {{"DisablePSGP", REG_DWORD, "", 7}}, 2, {X87Set(), Sse2Set()}},
+        {"DisableD3DXPSGP 1",
+         {.mmx = true, .sse = true, .sse2 = true},
+         {},
+         {{"DisableD3DXPSGP", REG_DWORD, "", 1}},
+         0,
+         {X87Set()}},
+        {"DisablePSGP 1 overruled by DisableD3DXPSGP 0",
+         {.mmx = true, .sse = true, .sse2 = true},
+         {},
+         {{"DisablePSGP", REG_DWORD, "", 1}, {"DisableD3DXPSGP", REG_DWORD, "", 0}},
+         2,
+         {X87Set(), Sse2Set()}},
+        {"DisablePSGP 2 skips 3DNow! only",
+         {.mmx = true, .sse = true, .amd3dnow = true},
+         {},
+         {{"DisablePSGP", REG_DWORD, "", 2}},
+         3,
+         {X87Set(), SseSet()}},
+        {"DisablePSGP 2 leaves SSE2",
+         {.mmx = true, .sse = true, .sse2 = true},
+         {},
+         {{"DisablePSGP", REG_DWORD, "", 2}},
+         2,
+         {X87Set(), Sse2Set()}},
+        {"DisablePSGP as a string is ignored",
+         {.mmx = true, .sse = true, .sse2 = true},
+         {},
+         {{"DisablePSGP", REG_SZ, "1", 0}},
+         2,
+         {X87Set(), Sse2Set()}},
+        {"DisablePSGP of another value",
+         {.mmx = true, .sse = true, .sse2 = true},
+         {},
+         {{"DisablePSGP", REG_DWORD, "", 7}},
+         2,
+         {X87Set(), Sse2Set()}},
         {"CPUID faults", {.mmx = true, .sse = true, .sse2 = true}, {}, {}, 0, {X87Set()}, true},
     };
     for (const Case& c : cases) {

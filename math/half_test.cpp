@@ -1,6 +1,7 @@
 #include <d3dx/half.h>
 
 #include "testing/portable_math.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>

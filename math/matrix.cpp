@@ -6,9 +6,10 @@
 // implementation selected for the running processor serves it.
 #include <d3dx/matrix.h>
 #include <d3dx/plane.h>
-#include "math/portable.h"
 #include <d3dx/quaternion.h>
 #include <d3dx/vector.h>
+
+#include "math/portable.h"
 
 #include <cmath>
 
@@ -160,8 +161,8 @@ D3DXMATRIX* MatrixInverse(D3DXMATRIX* pOut, float* pDeterminant, const D3DXMATRI
     cofactor[3][3] = m[2][0] * top12 - m[2][1] * top02 + m[2][2] * top01;
 
     // Expansion down the first column.
-    float det = m[0][0] * cofactor[0][0] + m[1][0] * cofactor[1][0] + m[2][0] * cofactor[2][0] +
-                m[3][0] * cofactor[3][0];
+    float det =
+        m[0][0] * cofactor[0][0] + m[1][0] * cofactor[1][0] + m[2][0] * cofactor[2][0] + m[3][0] * cofactor[3][0];
 
     // Reported even for a singular matrix, before the checks below.
     if (pDeterminant)

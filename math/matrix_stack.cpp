@@ -1,7 +1,7 @@
+#include <d3dx/matrix.h>
 #include <d3dx/matrix_stack.h>
 
 #include "base/heap.h"
-#include <d3dx/matrix.h>
 
 #include <cstring>
 #include <limits>

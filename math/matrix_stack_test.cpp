@@ -1,8 +1,8 @@
+#include <d3dx/matrix.h>
 #include <d3dx/matrix_stack.h>
 
 #include "base/heap.h"
 #include "testing/portable_math.h"
-#include <d3dx/matrix.h>
 
 #include <gtest/gtest.h>
 
@@ -118,14 +118,26 @@ TEST_F(MatrixStackTest, LocalFormsApplyTheirTransformFirst)
     static const D3DXVECTOR3 s_axis(1, 2, 3);
     const Case cases[] = {
         {"scale", [](ID3DXMatrixStack* s, bool local) { local ? s->ScaleLocal(2, 3, 4) : s->Scale(2, 3, 4); },
-         [] { D3DXMATRIX r; return *D3DXMatrixScaling(&r, 2, 3, 4); }},
-        {"axis", [](ID3DXMatrixStack* s, bool local) { local ? s->RotateAxisLocal(&s_axis, 0.7f) : s->RotateAxis(&s_axis, 0.7f); },
-         [] { D3DXMATRIX r; return *D3DXMatrixRotationAxis(&r, &s_axis, 0.7f); }},
+         [] {
+             D3DXMATRIX r;
+             return *D3DXMatrixScaling(&r, 2, 3, 4);
+         }},
+        {"axis",
+         [](ID3DXMatrixStack* s, bool local) {
+             local ? s->RotateAxisLocal(&s_axis, 0.7f) : s->RotateAxis(&s_axis, 0.7f);
+         },
+         [] {
+             D3DXMATRIX r;
+             return *D3DXMatrixRotationAxis(&r, &s_axis, 0.7f);
+         }},
         {"yaw pitch roll",
          [](ID3DXMatrixStack* s, bool local) {
              local ? s->RotateYawPitchRollLocal(0.1f, 0.2f, 0.3f) : s->RotateYawPitchRoll(0.1f, 0.2f, 0.3f);
          },
-         [] { D3DXMATRIX r; return *D3DXMatrixRotationYawPitchRoll(&r, 0.1f, 0.2f, 0.3f); }},
+         [] {
+             D3DXMATRIX r;
+             return *D3DXMatrixRotationYawPitchRoll(&r, 0.1f, 0.2f, 0.3f);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -168,7 +180,7 @@ TEST(MatrixStackCreate, FailsCleanlyWithoutMemoryOrAnOutput)
 {
     EXPECT_EQ(D3DXCreateMatrixStack(0, nullptr), D3DERR_INVALIDCALL);
     for (int successes : {0, 1}) {
-        SCOPED_TRACE(successes);  // 0: the object fails; 1: its array fails
+        SCOPED_TRACE(successes); // 0: the object fails; 1: its array fails
         ID3DXMatrixStack* stack = reinterpret_cast<ID3DXMatrixStack*>(0x1234);
         ScopedHeapFailure refuse(successes);
         EXPECT_EQ(D3DXCreateMatrixStack(0, &stack), E_OUTOFMEMORY);

@@ -1,6 +1,7 @@
 #include <d3dx/matrix.h>
-#include "testing/portable_math.h"
 #include <d3dx/quaternion.h>
+
+#include "testing/portable_math.h"
 
 #include <gtest/gtest.h>
 
@@ -134,17 +135,14 @@ void expectPointNear(const Vec& expected, const Vec& actual, double tolerance = 
 
 bool sameBits(const D3DXMATRIX& a, const D3DXMATRIX& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-D3DXMATRIX sentinel()
-{
-    return D3DXMATRIX(-7, -7, -7, -7, -7, -7, -7, -7, -7, -7, -7, -7, -7, -7, -7, -7);
-}
+D3DXMATRIX sentinel() { return D3DXMATRIX(-7, -7, -7, -7, -7, -7, -7, -7, -7, -7, -7, -7, -7, -7, -7, -7); }
 
 // Every element distinct, no zeros, not symmetric: a transposed index shows.
-const D3DXMATRIX kA(2, -1, 0.5f, 3, //
+const D3DXMATRIX kA(2, -1, 0.5f, 3,  //
                     1, 4, -2, 0.25f, //
                     -3, 3, 5, -1,    //
                     -2, 1, 1.5f, 1);
-const D3DXMATRIX kB(0.5f, 2, -1, 1, //
+const D3DXMATRIX kB(0.5f, 2, -1, 1,  //
                     3, -0.75f, 1, 2, //
                     1, 1, 4, -2,     //
                     6, -3, 0.5f, 1);
@@ -520,15 +518,15 @@ TEST(MatrixTransformation, EveryCombinationOfArgumentsMovesPointsAsComposed)
     for (int mask = 0; mask < 64; ++mask) {
         SCOPED_TRACE(testing::Message() << "arguments given (bit mask) " << mask);
         TransformationArgs args{
-            (mask & 1) ? &scaling_center : nullptr,   (mask & 2) ? &scaling_rotation : nullptr,
-            (mask & 4) ? &scaling : nullptr,          (mask & 8) ? &rotation_center : nullptr,
-            (mask & 16) ? &rotation : nullptr,        (mask & 32) ? &translation : nullptr,
+            (mask & 1) ? &scaling_center : nullptr, (mask & 2) ? &scaling_rotation : nullptr,
+            (mask & 4) ? &scaling : nullptr,        (mask & 8) ? &rotation_center : nullptr,
+            (mask & 16) ? &rotation : nullptr,      (mask & 32) ? &translation : nullptr,
         };
         D3DXMATRIX m = sentinel();
         EXPECT_EQ(D3DXMatrixTransformation(&m, (mask & 1) ? &f_scaling_center : nullptr,
-                                           (mask & 2) ? &q_scaling_rotation : nullptr, (mask & 4) ? &f_scaling : nullptr,
-                                           (mask & 8) ? &f_rotation_center : nullptr, (mask & 16) ? &q_rotation : nullptr,
-                                           (mask & 32) ? &f_translation : nullptr),
+                                           (mask & 2) ? &q_scaling_rotation : nullptr,
+                                           (mask & 4) ? &f_scaling : nullptr, (mask & 8) ? &f_rotation_center : nullptr,
+                                           (mask & 16) ? &q_rotation : nullptr, (mask & 32) ? &f_translation : nullptr),
                   &m);
         for (Vec p : {Vec{0, 0, 0}, Vec{1, 0, 0}, Vec{0, 1, 0}, Vec{0, 0, 1}, Vec{-2, 3, 4}})
             expectPointNear(transformationOracle(args, p), transformPoint(m, p));
@@ -640,13 +638,14 @@ TEST(MatrixShadow, ProjectsPointsOntoThePlaneAwayFromTheLight)
 TEST(MatrixReflect, MirrorsPointsInTheNormalisedPlane)
 {
     const D3DXPLANE planes[] = {
-        {0, 1, 0, -1},      // y = 1
-        {0, 4, 0, -4},      // the same, not normalised
-        {1, -2, 2, 3},      // tilted
-        {-0.5f, 0, 0, 0},   // x = 0, normal pointing back
+        {0, 1, 0, -1},    // y = 1
+        {0, 4, 0, -4},    // the same, not normalised
+        {1, -2, 2, 3},    // tilted
+        {-0.5f, 0, 0, 0}, // x = 0, normal pointing back
     };
     for (const D3DXPLANE& plane : planes) {
-        SCOPED_TRACE(testing::Message() << "plane " << plane.a << ", " << plane.b << ", " << plane.c << ", " << plane.d);
+        SCOPED_TRACE(testing::Message() << "plane " << plane.a << ", " << plane.b << ", " << plane.c << ", "
+                                        << plane.d);
         D3DXMATRIX m = sentinel();
         EXPECT_EQ(D3DXMatrixReflect(&m, &plane), &m);
         EXPECT_EQ(m._14, 0.0f);

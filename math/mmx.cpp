@@ -28,7 +28,7 @@ int detect()
         !win32::cpuid(1, &leaf) || (leaf.edx & (1u << 23)) == 0)
         return 0;
 #if defined(__x86_64__) || defined(__i386__)
-    _mm_empty();  // leave the floating-point registers usable
+    _mm_empty(); // leave the floating-point registers usable
 #endif
     return 1;
 }
@@ -46,7 +46,7 @@ int IsMmxAvailable()
         std::lock_guard lock(g_detection_mutex);
         int expected = kUnknown;
         if (g_mmx.load() < 0)
-            g_mmx.compare_exchange_strong(expected, detect());  // a concurrent forced 0 wins
+            g_mmx.compare_exchange_strong(expected, detect()); // a concurrent forced 0 wins
     }
     return g_mmx.load();
 }

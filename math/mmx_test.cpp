@@ -1,5 +1,4 @@
 #include "math/mmx.h"
-
 #include "platform/win32/processor.h"
 #include "platform/win32/registry.h"
 #include "testing/scoped_registry.h"

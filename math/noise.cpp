@@ -60,15 +60,9 @@ AxisSplit splitAxis(float coordinate)
 }
 
 // Zero slope at both ends, so cells join without a crease.
-float fade(float f)
-{
-    return f * f * (3.0f - 2.0f * f);
-}
+float fade(float f) { return f * f * (3.0f - 2.0f * f); }
 
-float lerp(float weight, float a, float b)
-{
-    return a + weight * (b - a);
-}
+float lerp(float weight, float a, float b) { return a + weight * (b - a); }
 
 float contribution(int gradient_index, float dx, float dy, float dz)
 {

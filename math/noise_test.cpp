@@ -24,7 +24,7 @@ constexpr float kStep = 0x1p-10f;
 
 TEST(GradientNoise3D, ZeroAtLatticePoints)
 {
-    const D3DXVECTOR3 points[] = {{0, 0, 0},     {1, 2, 3},         {-5, 7, 100},    {239, 240, -17},
+    const D3DXVECTOR3 points[] = {{0, 0, 0},     {1, 2, 3},        {-5, 7, 100},     {239, 240, -17},
                                   {255, 256, 0}, {1e6f, -1e6f, 3}, {-9999, 0, 9999}, {3e9f, -7e20f, 1}};
     for (const D3DXVECTOR3& p : points) {
         SCOPED_TRACE(testing::Message() << p.x << ", " << p.y << ", " << p.z);

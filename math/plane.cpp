@@ -4,9 +4,10 @@
 // A plane (a, b, c, d) holds the points p with a*x + b*y + c*z + d = 0.
 // Every function reads its inputs before it writes pOut, and needs of other
 // math functions go through their public entries.
+#include <d3dx/vector.h>
+
 #include "math/portable.h"
 #include "math/tolerance.h"
-#include <d3dx/vector.h>
 
 #include <cmath>
 #include <cstddef>
@@ -49,8 +50,7 @@ D3DXPLANE* PlaneNormalize(D3DXPLANE* pOut, const D3DXPLANE* pP)
 // The line through V1 and V2 is unbounded: the point may lie outside the
 // segment. Null, with pOut untouched, when the line runs parallel to the plane
 // (V1 = V2 included) or the parameter overflows.
-D3DXVECTOR3* PlaneIntersectLine(D3DXVECTOR3* pOut, const D3DXPLANE* pP, const D3DXVECTOR3* pV1,
-                                const D3DXVECTOR3* pV2)
+D3DXVECTOR3* PlaneIntersectLine(D3DXVECTOR3* pOut, const D3DXPLANE* pP, const D3DXVECTOR3* pV1, const D3DXVECTOR3* pV2)
 {
     const D3DXPLANE p = *pP;
     const D3DXVECTOR3 v1 = *pV1;
@@ -102,8 +102,8 @@ D3DXPLANE* PlaneTransform(D3DXPLANE* pOut, const D3DXPLANE* pP, const D3DXMATRIX
 
 // Strides are in bytes. Each plane is read whole before its result is
 // written, so pOut = pP with equal strides transforms in place.
-D3DXPLANE* PlaneTransformArray(D3DXPLANE* pOut, UINT OutStride, const D3DXPLANE* pP, UINT PStride,
-                               const D3DXMATRIX* pM, UINT n)
+D3DXPLANE* PlaneTransformArray(D3DXPLANE* pOut, UINT OutStride, const D3DXPLANE* pP, UINT PStride, const D3DXMATRIX* pM,
+                               UINT n)
 {
     auto* out_bytes = reinterpret_cast<unsigned char*>(pOut);
     const auto* in_bytes = reinterpret_cast<const unsigned char*>(pP);

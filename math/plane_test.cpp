@@ -1,7 +1,8 @@
-#include <d3dx/plane.h>
-#include "testing/portable_math.h"
 #include <d3dx/matrix.h>
+#include <d3dx/plane.h>
 #include <d3dx/vector.h>
+
+#include "testing/portable_math.h"
 
 #include <gtest/gtest.h>
 
@@ -219,8 +220,8 @@ TEST(PlaneTransformArray, WalksByteStrides)
     for (int i = 0; i < 3; ++i)
         std::memcpy(in.data() + i * kInStride, &planes[i], sizeof(D3DXPLANE));
     auto* out_planes = reinterpret_cast<D3DXPLANE*>(out.data());
-    EXPECT_EQ(D3DXPlaneTransformArray(out_planes, kOutStride, reinterpret_cast<const D3DXPLANE*>(in.data()),
-                                      kInStride, &m, 3),
+    EXPECT_EQ(D3DXPlaneTransformArray(out_planes, kOutStride, reinterpret_cast<const D3DXPLANE*>(in.data()), kInStride,
+                                      &m, 3),
               out_planes);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);

@@ -1,16 +1,15 @@
-#include <d3dx/projection.h>
-
 #include <d3dx/matrix.h>
-#include "math/portable.h"
+#include <d3dx/projection.h>
 #include <d3dx/vector.h>
+
+#include "math/portable.h"
 
 using namespace quillon;
 
 namespace {
 
 // World x View x Projection, leaving out the null ones; identity when all are null.
-void combinedTransform(D3DXMATRIX* out, const D3DXMATRIX* projection, const D3DXMATRIX* view,
-                       const D3DXMATRIX* world)
+void combinedTransform(D3DXMATRIX* out, const D3DXMATRIX* projection, const D3DXMATRIX* view, const D3DXMATRIX* world)
 {
     const D3DXMATRIX* parts[] = {world, view, projection};
     bool any = false;
@@ -88,9 +87,7 @@ D3DXVECTOR3* Vec3ProjectArray(D3DXVECTOR3* pOut, UINT OutStride, const D3DXVECTO
         const float width = toFloat(pViewport->Width);
         const float height = toFloat(pViewport->Height);
         alignas(16) const D3DXMATRIX to_screen(
-            width * 0.5f, 0, 0, 0,
-            0, -height * 0.5f, 0, 0,
-            0, 0, pViewport->MaxZ - pViewport->MinZ, 0,
+            width * 0.5f, 0, 0, 0, 0, -height * 0.5f, 0, 0, 0, 0, pViewport->MaxZ - pViewport->MinZ, 0,
             toFloat(pViewport->X) + width * 0.5f, toFloat(pViewport->Y) + height * 0.5f, pViewport->MinZ, 1);
         D3DXMatrixMultiply(&transform, &transform, &to_screen);
     }
@@ -98,8 +95,8 @@ D3DXVECTOR3* Vec3ProjectArray(D3DXVECTOR3* pOut, UINT OutStride, const D3DXVECTO
 }
 
 D3DXVECTOR3* Vec3UnprojectArray(D3DXVECTOR3* pOut, UINT OutStride, const D3DXVECTOR3* pV, UINT VStride,
-                                const D3DVIEWPORT9* pViewport, const D3DXMATRIX* pProjection,
-                                const D3DXMATRIX* pView, const D3DXMATRIX* pWorld, UINT n)
+                                const D3DVIEWPORT9* pViewport, const D3DXMATRIX* pProjection, const D3DXMATRIX* pView,
+                                const D3DXMATRIX* pWorld, UINT n)
 {
     alignas(16) D3DXMATRIX transform;
     inverseCombinedTransform(&transform, pProjection, pView, pWorld);
@@ -107,12 +104,10 @@ D3DXVECTOR3* Vec3UnprojectArray(D3DXVECTOR3* pOut, UINT OutStride, const D3DXVEC
         const float width = toFloat(pViewport->Width);
         const float height = toFloat(pViewport->Height);
         const float depth = pViewport->MaxZ - pViewport->MinZ;
-        alignas(16) const D3DXMATRIX from_screen(
-            2.0f / width, 0, 0, 0,
-            0, -2.0f / height, 0, 0,
-            0, 0, 1.0f / depth, 0,
-            -1.0f - toFloat(pViewport->X) * 2.0f / width, 1.0f + toFloat(pViewport->Y) * 2.0f / height,
-            -pViewport->MinZ / depth, 1);
+        alignas(16)
+            const D3DXMATRIX from_screen(2.0f / width, 0, 0, 0, 0, -2.0f / height, 0, 0, 0, 0, 1.0f / depth, 0,
+                                         -1.0f - toFloat(pViewport->X) * 2.0f / width,
+                                         1.0f + toFloat(pViewport->Y) * 2.0f / height, -pViewport->MinZ / depth, 1);
         D3DXMatrixMultiply(&transform, &from_screen, &transform);
     }
     return D3DXVec3TransformCoordArray(pOut, OutStride, pV, VStride, &transform, n);

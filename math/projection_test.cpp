@@ -1,8 +1,8 @@
+#include <d3dx/matrix.h>
 #include <d3dx/projection.h>
+#include <d3dx/vector.h>
 
 #include "testing/portable_math.h"
-#include <d3dx/matrix.h>
-#include <d3dx/vector.h>
 
 #include <gtest/gtest.h>
 
@@ -94,10 +94,10 @@ TEST(Projection, UnprojectUndoesProjectAndArraysAgree)
             D3DXVec3Unproject(&back[i], &projected[i], vp, &scene.projection, &scene.view, &scene.world);
             expectNear(back[i], points[i], 2e-4f);
         }
-        D3DXVec3ProjectArray(projected_array, sizeof(D3DXVECTOR3), points, sizeof(D3DXVECTOR3), vp,
-                             &scene.projection, &scene.view, &scene.world, n);
-        D3DXVec3UnprojectArray(back_array, sizeof(D3DXVECTOR3), projected, sizeof(D3DXVECTOR3), vp,
-                               &scene.projection, &scene.view, &scene.world, n);
+        D3DXVec3ProjectArray(projected_array, sizeof(D3DXVECTOR3), points, sizeof(D3DXVECTOR3), vp, &scene.projection,
+                             &scene.view, &scene.world, n);
+        D3DXVec3UnprojectArray(back_array, sizeof(D3DXVECTOR3), projected, sizeof(D3DXVECTOR3), vp, &scene.projection,
+                               &scene.view, &scene.world, n);
         for (UINT i = 0; i < n; ++i) {
             SCOPED_TRACE(i);
             float screen_tolerance = vp ? 1e-3f : 1e-5f;

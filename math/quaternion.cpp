@@ -5,10 +5,11 @@
 // outputs may be the same objects as inputs. A function that needs another
 // math function calls its public entry, so the implementation selected for
 // the running processor serves it.
-#include "math/portable.h"
-#include "math/tolerance.h"
 #include <d3dx/quaternion.h>
 #include <d3dx/vector.h>
+
+#include "math/portable.h"
+#include "math/tolerance.h"
 
 #include <cmath>
 

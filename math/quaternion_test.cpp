@@ -1,6 +1,7 @@
-#include <d3dx/quaternion.h>
-#include "testing/portable_math.h"
 #include <d3dx/matrix.h>
+#include <d3dx/quaternion.h>
+
+#include "testing/portable_math.h"
 
 #include <gtest/gtest.h>
 
@@ -237,8 +238,9 @@ TEST(QuaternionLnExp, LogarithmIsHalfAngleTimesAxis)
         // A rotation past pi has w < 0: the logarithm is taken of that
         // quaternion as it stands, half angle up to pi.
         double half = angle / 2;
-        expectNear(ln, D3DXQUATERNION(static_cast<float>(axis[0] / 3 * half), static_cast<float>(axis[1] / 3 * half),
-                                      static_cast<float>(axis[2] / 3 * half), 0),
+        expectNear(ln,
+                   D3DXQUATERNION(static_cast<float>(axis[0] / 3 * half), static_cast<float>(axis[1] / 3 * half),
+                                  static_cast<float>(axis[2] / 3 * half), 0),
                    2e-6f);
 
         D3DXQUATERNION back;

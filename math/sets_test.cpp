@@ -43,10 +43,8 @@ bool exactSlot(MathSlot slot)
     case MathSlot::Vec3TransformArray:
     case MathSlot::Vec3TransformNormalArray:
     case MathSlot::Vec4TransformArray:
-    case MathSlot::PlaneTransformArray:
-        return true;
-    default:
-        return false;
+    case MathSlot::PlaneTransformArray: return true;
+    default: return false;
     }
 }
 
@@ -72,11 +70,11 @@ struct Pool {
     D3DXMATRIX* matrices;
     D3DXVECTOR2 v2[4] = {{1.5f, -2.0f}, {0.25f, 3.0f}, {-1.0f, 0.5f}, {2.0f, 2.5f}};
     D3DXVECTOR3 v3[4] = {{1.5f, -2.0f, 0.75f}, {0.25f, 3.0f, -1.0f}, {-1.0f, 0.5f, 2.0f}, {2.0f, 2.5f, -3.0f}};
-    D3DXVECTOR4 v4[4] = {{1.5f, -2.0f, 0.75f, 1.25f}, {0.25f, 3.0f, -1.0f, 0.5f}, {-1.0f, 0.5f, 2.0f, -2.0f},
-                         {2.0f, 2.5f, -3.0f, 1.0f}};
+    D3DXVECTOR4 v4[4] = {
+        {1.5f, -2.0f, 0.75f, 1.25f}, {0.25f, 3.0f, -1.0f, 0.5f}, {-1.0f, 0.5f, 2.0f, -2.0f}, {2.0f, 2.5f, -3.0f, 1.0f}};
     D3DXQUATERNION q[4];
-    D3DXPLANE p[4] = {{1.0f, 2.0f, -2.0f, 3.0f}, {0.5f, -1.0f, 0.25f, -1.0f}, {3.0f, 0.0f, 4.0f, 1.0f},
-                      {-1.0f, -1.0f, 1.0f, 2.0f}};
+    D3DXPLANE p[4] = {
+        {1.0f, 2.0f, -2.0f, 3.0f}, {0.5f, -1.0f, 0.25f, -1.0f}, {3.0f, 0.0f, 4.0f, 1.0f}, {-1.0f, -1.0f, 1.0f, 2.0f}};
     float scalars[8] = {0.3f, 0.45f, -0.7f, 1.2f, 0.15f, 0.6f, 0.8f, 0.25f};
 
     Pool()
@@ -90,8 +88,8 @@ struct Pool {
         };
         for (int i = 0; i < 4; ++i)
             std::memcpy(static_cast<void*>(&matrices[i]), seeds[i], sizeof(D3DXMATRIX));
-        const float raw[4][4] = {{0.1f, 0.2f, 0.3f, 0.9f}, {-0.5f, 0.5f, 0.5f, 0.5f}, {0.7f, -0.1f, 0.2f, 0.6f},
-                                 {0.0f, 0.6f, -0.8f, 0.3f}};
+        const float raw[4][4] = {
+            {0.1f, 0.2f, 0.3f, 0.9f}, {-0.5f, 0.5f, 0.5f, 0.5f}, {0.7f, -0.1f, 0.2f, 0.6f}, {0.0f, 0.6f, -0.8f, 0.3f}};
         for (int i = 0; i < 4; ++i) {
             float l = std::sqrt(raw[i][0] * raw[i][0] + raw[i][1] * raw[i][1] + raw[i][2] * raw[i][2] +
                                 raw[i][3] * raw[i][3]);
@@ -158,13 +156,14 @@ std::vector<float> run(R (*f)(Args...), const Pool& pool, bool alias, bool* retu
     if constexpr (IsOutput<First>::value && !std::is_same_v<First, float*>) {
         using Pointee = std::remove_pointer_t<First>;
         int position = 0;
-        ((std::is_same_v<Args, const Pointee*> && alias_position < 0 ? alias_position = position : 0, ++position), ...);
+        ((std::is_same_v<Args, const Pointee*>&& alias_position < 0 ? alias_position = position : 0, ++position), ...);
         if (alias && alias_position >= 0) {
             std::memcpy(out.floats[0], pool.input<Pointee>(alias_position), sizeof(Pointee));
             alias_target = out.floats[0];
         }
     }
-    auto call = [&]<std::size_t... I>(std::index_sequence<I...>) {
+    auto call = [&]<std::size_t... I>(std::index_sequence<I...>)
+    {
         return f(argument<Args>(static_cast<int>(I), pool, out, alias && static_cast<int>(I) == alias_position,
                                 alias_target)...);
     };
@@ -279,14 +278,14 @@ bool compareArraySlot(MathSlot slot, ErasedMathFunction candidate, const Pool& p
 // [SECTION] The comparison
 
 template <typename T>
-constexpr bool kCannedArgument =
-    std::is_same_v<T, float> || std::is_same_v<T, float*> ||
-    (std::is_pointer_v<T> && (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, D3DXMATRIX> ||
-                              std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, D3DXVECTOR2> ||
-                              std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, D3DXVECTOR3> ||
-                              std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, D3DXVECTOR4> ||
-                              std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, D3DXQUATERNION> ||
-                              std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, D3DXPLANE>));
+constexpr bool kCannedArgument = std::is_same_v<T, float> || std::is_same_v<T, float*> ||
+                                 (std::is_pointer_v<T> &&
+                                  (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, D3DXMATRIX> ||
+                                   std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, D3DXVECTOR2> ||
+                                   std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, D3DXVECTOR3> ||
+                                   std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, D3DXVECTOR4> ||
+                                   std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, D3DXQUATERNION> ||
+                                   std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, D3DXPLANE>));
 
 template <typename F>
 struct Runnable : std::false_type {};
@@ -301,17 +300,18 @@ void compareSingle(ErasedMathFunction candidate, const Pool& pool)
         ADD_FAILURE() << "no way to run this slot's signature here";
         return;
     } else {
-    for (bool alias : {false, true}) {
-        SCOPED_TRACE(alias ? "output aliases an input" : "separate output");
-        bool mine_null = false, portable_null = false;
-        std::vector<float> mine = run(reinterpret_cast<F>(candidate), pool, alias, &mine_null);
-        std::vector<float> portable = run(reinterpret_cast<F>(mathPortableFunction(S)), pool, alias, &portable_null);
-        EXPECT_EQ(mine_null, portable_null);
-        ASSERT_EQ(mine.size(), portable.size());
-        for (size_t i = 0; i < mine.size(); ++i)
-            ASSERT_TRUE(exactSlot(S) ? mine[i] == portable[i] : close(mine[i], portable[i]))
-                << "float " << i << ": " << mine[i] << " vs portable " << portable[i];
-    }
+        for (bool alias : {false, true}) {
+            SCOPED_TRACE(alias ? "output aliases an input" : "separate output");
+            bool mine_null = false, portable_null = false;
+            std::vector<float> mine = run(reinterpret_cast<F>(candidate), pool, alias, &mine_null);
+            std::vector<float> portable =
+                run(reinterpret_cast<F>(mathPortableFunction(S)), pool, alias, &portable_null);
+            EXPECT_EQ(mine_null, portable_null);
+            ASSERT_EQ(mine.size(), portable.size());
+            for (size_t i = 0; i < mine.size(); ++i)
+                ASSERT_TRUE(exactSlot(S) ? mine[i] == portable[i] : close(mine[i], portable[i]))
+                    << "float " << i << ": " << mine[i] << " vs portable " << portable[i];
+        }
     }
 }
 
@@ -320,14 +320,11 @@ void compareSlot(MathSlot slot, ErasedMathFunction candidate, const Pool& pool)
     if (compareArraySlot(slot, candidate, pool))
         return;
     switch (slot) {
-#define QUILLON_COMPARE_SLOT(name)                          \
-    case MathSlot::name:                                    \
-        compareSingle<MathSlot::name>(candidate, pool);     \
-        return;
+#define QUILLON_COMPARE_SLOT(name) \
+    case MathSlot::name: compareSingle<MathSlot::name>(candidate, pool); return;
         QUILLON_MATH_SLOTS(QUILLON_COMPARE_SLOT)
 #undef QUILLON_COMPARE_SLOT
-    case MathSlot::Count:
-        break;
+    case MathSlot::Count: break;
     }
 }
 
@@ -341,7 +338,8 @@ TEST(MathSets, EverySlotAgreesWithThePortableImplementation)
         EXPECT_FALSE(set.empty());
         for (const MathSlotEntry& entry : set) {
             SCOPED_TRACE(testing::Message() << "slot " << static_cast<int>(entry.slot));
-            EXPECT_NE(entry.function, mathPortableFunction(entry.slot)) << "a set entry is an implementation of its own";
+            EXPECT_NE(entry.function, mathPortableFunction(entry.slot))
+                << "a set entry is an implementation of its own";
             compareSlot(entry.slot, entry.function, pool);
         }
     }
@@ -392,7 +390,7 @@ TEST(MathSets, DocumentedDifferences)
 
     // Tiny vectors: zero below 2^-46 for SSE, below FLT_MIN for the portable
     // form, and only at an exact zero for the x87 set.
-    const D3DXVECTOR3 tiny(1e-8f, 0.0f, 0.0f);  // squared length 1e-16 < 2^-46
+    const D3DXVECTOR3 tiny(1e-8f, 0.0f, 0.0f); // squared length 1e-16 < 2^-46
     EXPECT_EQ(*sse(&out, &tiny), D3DXVECTOR3(0, 0, 0));
     EXPECT_NEAR(portable(&out, &tiny)->x, 1.0f, 1e-6f);
     EXPECT_NEAR(x87(&out, &tiny)->x, 1.0f, 2e-6f);

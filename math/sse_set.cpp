@@ -24,15 +24,17 @@
 //   it out, and forms 1/det from an approximate reciprocal.
 // - QuaternionRotationYawPitchRoll takes its sines and cosines from SinCos4.
 // The mesh-skinning slot, which nothing here calls, keeps its portable entry.
-#include "math/dispatch.h"
 #include <d3dx/plane.h>
-#include "math/sincos4.h"
-#include "math/tolerance.h"
 #include <d3dx/vector.h>
 
-#include <cmath>
+#include "math/dispatch.h"
+#include "math/sincos4.h"
+#include "math/tolerance.h"
+
 #include <emmintrin.h>
 #include <xmmintrin.h>
+
+#include <cmath>
 
 namespace quillon {
 
@@ -206,7 +208,7 @@ D3DXMATRIX* matrixMultiplyTranspose(D3DXMATRIX* pOut, const D3DXMATRIX* pM1, con
 // that each result row comes out as a row of the inverse.
 struct Adjugate {
     Rows rows;
-    __m128 det;  // the determinant in every lane
+    __m128 det; // the determinant in every lane
 };
 
 Adjugate adjugate(const D3DXMATRIX* pM)
@@ -476,7 +478,8 @@ D3DXVECTOR4* vec4Cross(D3DXVECTOR4* pOut, const D3DXVECTOR4* pV1, const D3DXVECT
     alignas(16) float in[4];
     _mm_store_ps(in, u);
     const float x = in[0], y = in[1], z = in[2], ww = in[3];
-    *pOut = D3DXVECTOR4(y * f - z * e + ww * d, -x * f + z * c - ww * b, x * e - y * c + ww * a, -x * d + y * b - z * a);
+    *pOut =
+        D3DXVECTOR4(y * f - z * e + ww * d, -x * f + z * c - ww * b, x * e - y * c + ww * a, -x * d + y * b - z * a);
     return pOut;
 }
 
@@ -489,9 +492,12 @@ D3DXQUATERNION* quaternionMultiply(D3DXQUATERNION* pOut, const D3DXQUATERNION* p
     //         + Q2.z*(-Q1.y, Q1.x, Q1.w, -Q1.z)
     const __m128 a = _mm_loadu_ps(&pQ1->x);
     const __m128 b = _mm_loadu_ps(&pQ2->x);
-    const __m128 term_x = _mm_xor_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(0, 1, 2, 3)), _mm_setr_ps(0.0f, -0.0f, 0.0f, -0.0f));
-    const __m128 term_y = _mm_xor_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(1, 0, 3, 2)), _mm_setr_ps(0.0f, 0.0f, -0.0f, -0.0f));
-    const __m128 term_z = _mm_xor_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1)), _mm_setr_ps(-0.0f, 0.0f, 0.0f, -0.0f));
+    const __m128 term_x =
+        _mm_xor_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(0, 1, 2, 3)), _mm_setr_ps(0.0f, -0.0f, 0.0f, -0.0f));
+    const __m128 term_y =
+        _mm_xor_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(1, 0, 3, 2)), _mm_setr_ps(0.0f, 0.0f, -0.0f, -0.0f));
+    const __m128 term_z =
+        _mm_xor_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1)), _mm_setr_ps(-0.0f, 0.0f, 0.0f, -0.0f));
     __m128 r = _mm_mul_ps(splat<3>(b), a);
     r = _mm_add_ps(r, _mm_mul_ps(splat<0>(b), term_x));
     r = _mm_add_ps(r, _mm_mul_ps(splat<1>(b), term_y));
@@ -565,8 +571,7 @@ D3DXPLANE* planeNormalize(D3DXPLANE* pOut, const D3DXPLANE* pP)
     return pOut;
 }
 
-D3DXVECTOR3* planeIntersectLine(D3DXVECTOR3* pOut, const D3DXPLANE* pP, const D3DXVECTOR3* pV1,
-                                const D3DXVECTOR3* pV2)
+D3DXVECTOR3* planeIntersectLine(D3DXVECTOR3* pOut, const D3DXPLANE* pP, const D3DXVECTOR3* pV1, const D3DXVECTOR3* pV2)
 {
     const __m128 v1 = load3(&pV1->x);
     const __m128 v2 = load3(&pV2->x);
@@ -616,9 +621,8 @@ inline __m128 halvesToFloats(__m128i h)
     const __m128i normal = _mm_cmpgt_epi32(e, _mm_setzero_si128());
     const __m128i significand = _mm_add_epi32(m, _mm_and_si128(normal, _mm_set1_epi32(1024)));
     // max(e, 1) - 25 + 127, placed in a float's exponent field.
-    const __m128i exponent = _mm_add_epi32(_mm_or_si128(_mm_andnot_si128(normal, _mm_set1_epi32(1)),
-                                                        _mm_and_si128(normal, e)),
-                                           _mm_set1_epi32(102));
+    const __m128i exponent = _mm_add_epi32(
+        _mm_or_si128(_mm_andnot_si128(normal, _mm_set1_epi32(1)), _mm_and_si128(normal, e)), _mm_set1_epi32(102));
     const __m128 scale = _mm_castsi128_ps(_mm_slli_epi32(exponent, 23));
     const __m128 magnitude = _mm_mul_ps(_mm_cvtepi32_ps(significand), scale);
     const __m128i sign = _mm_slli_epi32(_mm_and_si128(h, _mm_set1_epi32(0x8000)), 16);
@@ -644,8 +648,7 @@ FLOAT* float16To32Array(FLOAT* pOut, const D3DXFLOAT16* pIn, UINT n)
 // each element is in registers before its result is stored.
 
 template <typename In, typename Out, typename Kernel>
-Out* transformArray(Out* pOut, UINT OutStride, const In* pV, UINT VStride, const D3DXMATRIX* pM, UINT n,
-                    Kernel kernel)
+Out* transformArray(Out* pOut, UINT OutStride, const In* pV, UINT VStride, const D3DXMATRIX* pM, UINT n, Kernel kernel)
 {
     auto* out = reinterpret_cast<unsigned char*>(pOut);
     auto* in = reinterpret_cast<const unsigned char*>(pV);
@@ -700,8 +703,8 @@ D3DXVECTOR4* vec4TransformArray(D3DXVECTOR4* pOut, UINT OutStride, const D3DXVEC
     });
 }
 
-D3DXPLANE* planeTransformArray(D3DXPLANE* pOut, UINT OutStride, const D3DXPLANE* pP, UINT PStride,
-                               const D3DXMATRIX* pM, UINT n)
+D3DXPLANE* planeTransformArray(D3DXPLANE* pOut, UINT OutStride, const D3DXPLANE* pP, UINT PStride, const D3DXMATRIX* pM,
+                               UINT n)
 {
     return transformArray(pOut, OutStride, pP, PStride, pM, n, [](float* o, const float* v, const Rows& m) {
         _mm_storeu_ps(o, transform4(_mm_loadu_ps(v), m));
@@ -739,16 +742,18 @@ void transformCoordPacked(float* out, const float* in, const Rows& m, UINT count
         const __m128 z = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)), c, _MM_SHUFFLE(3, 0, 2, 0));
         __m128 r[4];
         for (int col = 0; col < 4; ++col)
-            r[col] = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, k[0][col]), _mm_mul_ps(y, k[1][col])),
-                                           _mm_mul_ps(z, k[2][col])),
-                                k[3][col]);
+            r[col] = _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, k[0][col]), _mm_mul_ps(y, k[1][col])), _mm_mul_ps(z, k[2][col])),
+                k[3][col]);
         const __m128 inv = reciprocal(r[3]);
         const __m128 px = _mm_mul_ps(r[0], inv), py = _mm_mul_ps(r[1], inv), pz = _mm_mul_ps(r[2], inv);
         // Back to x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3.
-        const __m128 xy01 = _mm_unpacklo_ps(px, py);  // x0 y0 x1 y1
-        const __m128 xy23 = _mm_unpackhi_ps(px, py);  // x2 y2 x3 y3
-        const __m128 out_a = _mm_shuffle_ps(xy01, _mm_shuffle_ps(pz, xy01, _MM_SHUFFLE(2, 2, 0, 0)), _MM_SHUFFLE(2, 0, 1, 0));
-        const __m128 out_b = _mm_shuffle_ps(_mm_shuffle_ps(xy01, pz, _MM_SHUFFLE(1, 1, 3, 3)), xy23, _MM_SHUFFLE(1, 0, 2, 0));
+        const __m128 xy01 = _mm_unpacklo_ps(px, py); // x0 y0 x1 y1
+        const __m128 xy23 = _mm_unpackhi_ps(px, py); // x2 y2 x3 y3
+        const __m128 out_a =
+            _mm_shuffle_ps(xy01, _mm_shuffle_ps(pz, xy01, _MM_SHUFFLE(2, 2, 0, 0)), _MM_SHUFFLE(2, 0, 1, 0));
+        const __m128 out_b =
+            _mm_shuffle_ps(_mm_shuffle_ps(xy01, pz, _MM_SHUFFLE(1, 1, 3, 3)), xy23, _MM_SHUFFLE(1, 0, 2, 0));
         const __m128 out_c = _mm_shuffle_ps(_mm_shuffle_ps(pz, xy23, _MM_SHUFFLE(2, 2, 2, 2)),
                                             _mm_shuffle_ps(xy23, pz, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
         _mm_storeu_ps(out, out_a);
@@ -780,50 +785,47 @@ D3DXVECTOR3* vec3TransformCoordArray(D3DXVECTOR3* pOut, UINT OutStride, const D3
 // [SECTION] The sets
 
 // The slots both SSE sets fill; the SSE set adds the quaternion inverse.
-#define QUILLON_SSE_COMMON_ENTRIES                                                                     \
-    mathSlotEntry<MathSlot::Vec2Transform>(&vec2Transform),                                            \
-        mathSlotEntry<MathSlot::Vec3Transform>(&vec3Transform),                                        \
-        mathSlotEntry<MathSlot::Vec4Transform>(&vec4Transform),                                        \
-        mathSlotEntry<MathSlot::MatrixMultiply>(&matrixMultiply),                                      \
-        mathSlotEntry<MathSlot::MatrixMultiplyTranspose>(&matrixMultiplyTranspose),                    \
-        mathSlotEntry<MathSlot::Vec2TransformNormal>(&vec2TransformNormal),                            \
-        mathSlotEntry<MathSlot::Vec3TransformNormal>(&vec3TransformNormal),                            \
-        mathSlotEntry<MathSlot::Vec3Normalize>(&vec3Normalize),                                        \
-        mathSlotEntry<MathSlot::Vec4Normalize>(&vec4Normalize),                                        \
-        mathSlotEntry<MathSlot::Vec2TransformCoord>(&vec2TransformCoord),                              \
-        mathSlotEntry<MathSlot::Vec3TransformCoord>(&vec3TransformCoord),                              \
-        mathSlotEntry<MathSlot::MatrixDeterminant>(&matrixDeterminant),                                \
-        mathSlotEntry<MathSlot::PlaneFromPoints>(&planeFromPoints),                                    \
-        mathSlotEntry<MathSlot::Vec4Cross>(&vec4Cross),                                                \
-        mathSlotEntry<MathSlot::Vec2Hermite>(&hermite<D3DXVECTOR2>),                                   \
-        mathSlotEntry<MathSlot::MatrixInverse>(&matrixInverse),                                        \
-        mathSlotEntry<MathSlot::QuaternionMultiply>(&quaternionMultiply),                              \
-        mathSlotEntry<MathSlot::QuaternionNormalize>(&quaternionNormalize),                            \
-        mathSlotEntry<MathSlot::PlaneNormalize>(&planeNormalize),                                      \
-        mathSlotEntry<MathSlot::PlaneIntersectLine>(&planeIntersectLine),                              \
-        mathSlotEntry<MathSlot::QuaternionRotationMatrix>(&quaternionRotationMatrix),                  \
-        mathSlotEntry<MathSlot::QuaternionRotationYawPitchRoll>(&quaternionRotationYawPitchRoll),      \
-        mathSlotEntry<MathSlot::MatrixShadow>(&matrixShadow),                                          \
-        mathSlotEntry<MathSlot::MatrixReflect>(&matrixReflect),                                        \
-        mathSlotEntry<MathSlot::PlaneTransform>(&planeTransform),                                      \
-        mathSlotEntry<MathSlot::Vec2CatmullRom>(&catmullRom<D3DXVECTOR2>),                             \
-        mathSlotEntry<MathSlot::Vec2BaryCentric>(&baryCentricOf<D3DXVECTOR2>),                         \
-        mathSlotEntry<MathSlot::Vec3Hermite>(&hermite<D3DXVECTOR3>),                                   \
-        mathSlotEntry<MathSlot::Vec3CatmullRom>(&catmullRom<D3DXVECTOR3>),                             \
-        mathSlotEntry<MathSlot::Vec3BaryCentric>(&baryCentricOf<D3DXVECTOR3>),                         \
-        mathSlotEntry<MathSlot::Vec4Hermite>(&hermite<D3DXVECTOR4>),                                   \
-        mathSlotEntry<MathSlot::Vec4CatmullRom>(&catmullRom<D3DXVECTOR4>),                             \
-        mathSlotEntry<MathSlot::Vec4BaryCentric>(&baryCentricOf<D3DXVECTOR4>),                         \
+#define QUILLON_SSE_COMMON_ENTRIES                                                                                    \
+    mathSlotEntry<MathSlot::Vec2Transform>(&vec2Transform), mathSlotEntry<MathSlot::Vec3Transform>(&vec3Transform),   \
+        mathSlotEntry<MathSlot::Vec4Transform>(&vec4Transform),                                                       \
+        mathSlotEntry<MathSlot::MatrixMultiply>(&matrixMultiply),                                                     \
+        mathSlotEntry<MathSlot::MatrixMultiplyTranspose>(&matrixMultiplyTranspose),                                   \
+        mathSlotEntry<MathSlot::Vec2TransformNormal>(&vec2TransformNormal),                                           \
+        mathSlotEntry<MathSlot::Vec3TransformNormal>(&vec3TransformNormal),                                           \
+        mathSlotEntry<MathSlot::Vec3Normalize>(&vec3Normalize),                                                       \
+        mathSlotEntry<MathSlot::Vec4Normalize>(&vec4Normalize),                                                       \
+        mathSlotEntry<MathSlot::Vec2TransformCoord>(&vec2TransformCoord),                                             \
+        mathSlotEntry<MathSlot::Vec3TransformCoord>(&vec3TransformCoord),                                             \
+        mathSlotEntry<MathSlot::MatrixDeterminant>(&matrixDeterminant),                                               \
+        mathSlotEntry<MathSlot::PlaneFromPoints>(&planeFromPoints), mathSlotEntry<MathSlot::Vec4Cross>(&vec4Cross),   \
+        mathSlotEntry<MathSlot::Vec2Hermite>(&hermite<D3DXVECTOR2>),                                                  \
+        mathSlotEntry<MathSlot::MatrixInverse>(&matrixInverse),                                                       \
+        mathSlotEntry<MathSlot::QuaternionMultiply>(&quaternionMultiply),                                             \
+        mathSlotEntry<MathSlot::QuaternionNormalize>(&quaternionNormalize),                                           \
+        mathSlotEntry<MathSlot::PlaneNormalize>(&planeNormalize),                                                     \
+        mathSlotEntry<MathSlot::PlaneIntersectLine>(&planeIntersectLine),                                             \
+        mathSlotEntry<MathSlot::QuaternionRotationMatrix>(&quaternionRotationMatrix),                                 \
+        mathSlotEntry<MathSlot::QuaternionRotationYawPitchRoll>(&quaternionRotationYawPitchRoll),                     \
+        mathSlotEntry<MathSlot::MatrixShadow>(&matrixShadow), mathSlotEntry<MathSlot::MatrixReflect>(&matrixReflect), \
+        mathSlotEntry<MathSlot::PlaneTransform>(&planeTransform),                                                     \
+        mathSlotEntry<MathSlot::Vec2CatmullRom>(&catmullRom<D3DXVECTOR2>),                                            \
+        mathSlotEntry<MathSlot::Vec2BaryCentric>(&baryCentricOf<D3DXVECTOR2>),                                        \
+        mathSlotEntry<MathSlot::Vec3Hermite>(&hermite<D3DXVECTOR3>),                                                  \
+        mathSlotEntry<MathSlot::Vec3CatmullRom>(&catmullRom<D3DXVECTOR3>),                                            \
+        mathSlotEntry<MathSlot::Vec3BaryCentric>(&baryCentricOf<D3DXVECTOR3>),                                        \
+        mathSlotEntry<MathSlot::Vec4Hermite>(&hermite<D3DXVECTOR4>),                                                  \
+        mathSlotEntry<MathSlot::Vec4CatmullRom>(&catmullRom<D3DXVECTOR4>),                                            \
+        mathSlotEntry<MathSlot::Vec4BaryCentric>(&baryCentricOf<D3DXVECTOR4>),                                        \
         mathSlotEntry<MathSlot::Float16To32Array>(&float16To32Array)
 
-#define QUILLON_SSE_ARRAY_ENTRIES                                                                      \
-    mathSlotEntry<MathSlot::Vec2TransformArray>(&vec2TransformArray),                                  \
-        mathSlotEntry<MathSlot::Vec2TransformCoordArray>(&vec2TransformCoordArray),                    \
-        mathSlotEntry<MathSlot::Vec2TransformNormalArray>(&vec2TransformNormalArray),                  \
-        mathSlotEntry<MathSlot::Vec3TransformArray>(&vec3TransformArray),                              \
-        mathSlotEntry<MathSlot::Vec3TransformCoordArray>(&vec3TransformCoordArray),                    \
-        mathSlotEntry<MathSlot::Vec3TransformNormalArray>(&vec3TransformNormalArray),                  \
-        mathSlotEntry<MathSlot::Vec4TransformArray>(&vec4TransformArray),                              \
+#define QUILLON_SSE_ARRAY_ENTRIES                                                     \
+    mathSlotEntry<MathSlot::Vec2TransformArray>(&vec2TransformArray),                 \
+        mathSlotEntry<MathSlot::Vec2TransformCoordArray>(&vec2TransformCoordArray),   \
+        mathSlotEntry<MathSlot::Vec2TransformNormalArray>(&vec2TransformNormalArray), \
+        mathSlotEntry<MathSlot::Vec3TransformArray>(&vec3TransformArray),             \
+        mathSlotEntry<MathSlot::Vec3TransformCoordArray>(&vec3TransformCoordArray),   \
+        mathSlotEntry<MathSlot::Vec3TransformNormalArray>(&vec3TransformNormalArray), \
+        mathSlotEntry<MathSlot::Vec4TransformArray>(&vec4TransformArray),             \
         mathSlotEntry<MathSlot::PlaneTransformArray>(&planeTransformArray)
 
 MathSet Sse2Set()

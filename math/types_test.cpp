@@ -1,9 +1,9 @@
+#include <d3dx/matrix.h>
 #include <d3dx/types.h>
+#include <d3dx/vector.h>
 
 #include "math/tolerance.h"
 #include "testing/portable_math.h"
-#include <d3dx/matrix.h>
-#include <d3dx/vector.h>
 
 #include <gtest/gtest.h>
 

@@ -47,18 +47,16 @@ D3DXVECTOR4 transform2(D3DXVECTOR2 v, const D3DXMATRIX& m)
 D3DXVECTOR4 transform3(D3DXVECTOR3 v, const D3DXMATRIX& m)
 {
     // (x, y, z, 1) x M
-    return D3DXVECTOR4(v.x * m._11 + v.y * m._21 + v.z * m._31 + m._41,
-                       v.x * m._12 + v.y * m._22 + v.z * m._32 + m._42,
+    return D3DXVECTOR4(v.x * m._11 + v.y * m._21 + v.z * m._31 + m._41, v.x * m._12 + v.y * m._22 + v.z * m._32 + m._42,
                        v.x * m._13 + v.y * m._23 + v.z * m._33 + m._43,
                        v.x * m._14 + v.y * m._24 + v.z * m._34 + m._44);
 }
 
 D3DXVECTOR4 transform4(D3DXVECTOR4 v, const D3DXMATRIX& m)
 {
-    return D3DXVECTOR4(v.x * m._11 + v.y * m._21 + v.z * m._31 + v.w * m._41,
-                       v.x * m._12 + v.y * m._22 + v.z * m._32 + v.w * m._42,
-                       v.x * m._13 + v.y * m._23 + v.z * m._33 + v.w * m._43,
-                       v.x * m._14 + v.y * m._24 + v.z * m._34 + v.w * m._44);
+    return D3DXVECTOR4(
+        v.x * m._11 + v.y * m._21 + v.z * m._31 + v.w * m._41, v.x * m._12 + v.y * m._22 + v.z * m._32 + v.w * m._42,
+        v.x * m._13 + v.y * m._23 + v.z * m._33 + v.w * m._43, v.x * m._14 + v.y * m._24 + v.z * m._34 + v.w * m._44);
 }
 
 D3DXVECTOR2 transformNormal2(D3DXVECTOR2 v, const D3DXMATRIX& m)
@@ -102,8 +100,8 @@ D3DXVECTOR3 transformCoord3(D3DXVECTOR3 v, const D3DXMATRIX& m)
 // stream overlay the input stream. The matrix is read anew for each element
 // because it may lie in the output stream too.
 template <typename Out, typename In, typename Kernel>
-Out* transformArray(Out* pOut, UINT out_stride_bytes, const In* pV, UINT in_stride_bytes, const D3DXMATRIX* pM,
-                    UINT n, Kernel kernel)
+Out* transformArray(Out* pOut, UINT out_stride_bytes, const In* pV, UINT in_stride_bytes, const D3DXMATRIX* pM, UINT n,
+                    Kernel kernel)
 {
     auto* out_bytes = reinterpret_cast<unsigned char*>(pOut);
     const auto* in_bytes = reinterpret_cast<const unsigned char*>(pV);
@@ -148,10 +146,7 @@ float catmullRom(const Weights& c, float v0, float v1, float v2, float v3)
     return 0.5f * (c.w0 * v0 + c.w1 * v1 + c.w2 * v2 + c.w3 * v3);
 }
 
-float baryCentric(float v1, float v2, float v3, float f, float g)
-{
-    return v1 + f * (v2 - v1) + g * (v3 - v1);
-}
+float baryCentric(float v1, float v2, float v3, float f, float g) { return v1 + f * (v2 - v1) + g * (v3 - v1); }
 
 } // namespace
 
@@ -314,8 +309,8 @@ D3DXVECTOR4* Vec4Hermite(D3DXVECTOR4* pOut, const D3DXVECTOR4* pV1, const D3DXVE
     return pOut;
 }
 
-D3DXVECTOR2* Vec2CatmullRom(D3DXVECTOR2* pOut, const D3DXVECTOR2* pV0, const D3DXVECTOR2* pV1,
-                            const D3DXVECTOR2* pV2, const D3DXVECTOR2* pV3, float s)
+D3DXVECTOR2* Vec2CatmullRom(D3DXVECTOR2* pOut, const D3DXVECTOR2* pV0, const D3DXVECTOR2* pV1, const D3DXVECTOR2* pV2,
+                            const D3DXVECTOR2* pV3, float s)
 {
     Weights c = catmullRomWeights(s);
     D3DXVECTOR2 r(catmullRom(c, pV0->x, pV1->x, pV2->x, pV3->x), catmullRom(c, pV0->y, pV1->y, pV2->y, pV3->y));
@@ -323,8 +318,8 @@ D3DXVECTOR2* Vec2CatmullRom(D3DXVECTOR2* pOut, const D3DXVECTOR2* pV0, const D3D
     return pOut;
 }
 
-D3DXVECTOR3* Vec3CatmullRom(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV0, const D3DXVECTOR3* pV1,
-                            const D3DXVECTOR3* pV2, const D3DXVECTOR3* pV3, float s)
+D3DXVECTOR3* Vec3CatmullRom(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV0, const D3DXVECTOR3* pV1, const D3DXVECTOR3* pV2,
+                            const D3DXVECTOR3* pV3, float s)
 {
     Weights c = catmullRomWeights(s);
     D3DXVECTOR3 r(catmullRom(c, pV0->x, pV1->x, pV2->x, pV3->x), catmullRom(c, pV0->y, pV1->y, pV2->y, pV3->y),
@@ -333,8 +328,8 @@ D3DXVECTOR3* Vec3CatmullRom(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV0, const D3D
     return pOut;
 }
 
-D3DXVECTOR4* Vec4CatmullRom(D3DXVECTOR4* pOut, const D3DXVECTOR4* pV0, const D3DXVECTOR4* pV1,
-                            const D3DXVECTOR4* pV2, const D3DXVECTOR4* pV3, float s)
+D3DXVECTOR4* Vec4CatmullRom(D3DXVECTOR4* pOut, const D3DXVECTOR4* pV0, const D3DXVECTOR4* pV1, const D3DXVECTOR4* pV2,
+                            const D3DXVECTOR4* pV3, float s)
 {
     Weights c = catmullRomWeights(s);
     D3DXVECTOR4 r(catmullRom(c, pV0->x, pV1->x, pV2->x, pV3->x), catmullRom(c, pV0->y, pV1->y, pV2->y, pV3->y),
@@ -343,16 +338,16 @@ D3DXVECTOR4* Vec4CatmullRom(D3DXVECTOR4* pOut, const D3DXVECTOR4* pV0, const D3D
     return pOut;
 }
 
-D3DXVECTOR2* Vec2BaryCentric(D3DXVECTOR2* pOut, const D3DXVECTOR2* pV1, const D3DXVECTOR2* pV2,
-                             const D3DXVECTOR2* pV3, float f, float g)
+D3DXVECTOR2* Vec2BaryCentric(D3DXVECTOR2* pOut, const D3DXVECTOR2* pV1, const D3DXVECTOR2* pV2, const D3DXVECTOR2* pV3,
+                             float f, float g)
 {
     D3DXVECTOR2 r(baryCentric(pV1->x, pV2->x, pV3->x, f, g), baryCentric(pV1->y, pV2->y, pV3->y, f, g));
     *pOut = r;
     return pOut;
 }
 
-D3DXVECTOR3* Vec3BaryCentric(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV1, const D3DXVECTOR3* pV2,
-                             const D3DXVECTOR3* pV3, float f, float g)
+D3DXVECTOR3* Vec3BaryCentric(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV1, const D3DXVECTOR3* pV2, const D3DXVECTOR3* pV3,
+                             float f, float g)
 {
     D3DXVECTOR3 r(baryCentric(pV1->x, pV2->x, pV3->x, f, g), baryCentric(pV1->y, pV2->y, pV3->y, f, g),
                   baryCentric(pV1->z, pV2->z, pV3->z, f, g));
@@ -360,8 +355,8 @@ D3DXVECTOR3* Vec3BaryCentric(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV1, const D3
     return pOut;
 }
 
-D3DXVECTOR4* Vec4BaryCentric(D3DXVECTOR4* pOut, const D3DXVECTOR4* pV1, const D3DXVECTOR4* pV2,
-                             const D3DXVECTOR4* pV3, float f, float g)
+D3DXVECTOR4* Vec4BaryCentric(D3DXVECTOR4* pOut, const D3DXVECTOR4* pV1, const D3DXVECTOR4* pV2, const D3DXVECTOR4* pV3,
+                             float f, float g)
 {
     D3DXVECTOR4 r(baryCentric(pV1->x, pV2->x, pV3->x, f, g), baryCentric(pV1->y, pV2->y, pV3->y, f, g),
                   baryCentric(pV1->z, pV2->z, pV3->z, f, g), baryCentric(pV1->w, pV2->w, pV3->w, f, g));

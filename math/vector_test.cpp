@@ -2,6 +2,7 @@
 
 #include "math/tolerance.h"
 #include "testing/portable_math.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -321,9 +322,9 @@ TEST(VectorTransformArray, WalksBothStreamsByTheirOwnStrides)
     };
     std::vector<Slot> out(in.size(), Slot{D3DXVECTOR4(9, 9, 9, 9), 42.0f});
 
-    EXPECT_EQ(D3DXVec3TransformArray(&out[0].value, sizeof(Slot), &in[0].position, sizeof(Vertex), &kMatrix,
-                                     UINT(in.size())),
-              &out[0].value);
+    EXPECT_EQ(
+        D3DXVec3TransformArray(&out[0].value, sizeof(Slot), &in[0].position, sizeof(Vertex), &kMatrix, UINT(in.size())),
+        &out[0].value);
     for (std::size_t i = 0; i < in.size(); ++i) {
         SCOPED_TRACE(i);
         const D3DXVECTOR3& p = in[i].position;
@@ -370,24 +371,24 @@ TEST(VectorTransformArray, EachFormAgreesWithItsSingleElementForm)
         EXPECT_EQ(out4[i], expected) << "Vec4TransformArray " << i;
     }
 
-    D3DXVec3TransformCoordArray(out3, sizeof(D3DXVECTOR3), reinterpret_cast<const D3DXVECTOR3*>(in), stride4,
-                                &kMatrix, n);
+    D3DXVec3TransformCoordArray(out3, sizeof(D3DXVECTOR3), reinterpret_cast<const D3DXVECTOR3*>(in), stride4, &kMatrix,
+                                n);
     for (UINT i = 0; i < n; ++i) {
         D3DXVECTOR3 v(in[i].x, in[i].y, in[i].z), expected;
         D3DXVec3TransformCoord(&expected, &v, &kMatrix);
         EXPECT_EQ(out3[i], expected) << "Vec3TransformCoordArray " << i;
     }
 
-    D3DXVec3TransformNormalArray(out3, sizeof(D3DXVECTOR3), reinterpret_cast<const D3DXVECTOR3*>(in), stride4,
-                                 &kMatrix, n);
+    D3DXVec3TransformNormalArray(out3, sizeof(D3DXVECTOR3), reinterpret_cast<const D3DXVECTOR3*>(in), stride4, &kMatrix,
+                                 n);
     for (UINT i = 0; i < n; ++i) {
         D3DXVECTOR3 v(in[i].x, in[i].y, in[i].z), expected;
         D3DXVec3TransformNormal(&expected, &v, &kMatrix);
         EXPECT_EQ(out3[i], expected) << "Vec3TransformNormalArray " << i;
     }
 
-    D3DXVec2TransformCoordArray(out2, sizeof(D3DXVECTOR2), reinterpret_cast<const D3DXVECTOR2*>(in), stride4,
-                                &kMatrix, n);
+    D3DXVec2TransformCoordArray(out2, sizeof(D3DXVECTOR2), reinterpret_cast<const D3DXVECTOR2*>(in), stride4, &kMatrix,
+                                n);
     for (UINT i = 0; i < n; ++i) {
         D3DXVECTOR2 v(in[i].x, in[i].y), expected;
         D3DXVec2TransformCoord(&expected, &v, &kMatrix);

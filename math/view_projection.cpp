@@ -105,21 +105,19 @@ D3DXMATRIX* D3DXMatrixPerspectiveFovRH(D3DXMATRIX* pOut, float fovy, float Aspec
     return pOut;
 }
 
-D3DXMATRIX* D3DXMatrixPerspectiveOffCenterLH(D3DXMATRIX* pOut, float l, float r, float b, float t, float zn,
-                                             float zf)
+D3DXMATRIX* D3DXMatrixPerspectiveOffCenterLH(D3DXMATRIX* pOut, float l, float r, float b, float t, float zn, float zf)
 {
     float inv_width = 1.0f / (r - l);
     float inv_height = 1.0f / (t - b);
     float depth = zf / (zf - zn);
-    *pOut = D3DXMATRIX(2.0f * zn * inv_width, 0, 0, 0,                           //
-                       0, 2.0f * zn * inv_height, 0, 0,                          //
-                       -(l + r) * inv_width, -(t + b) * inv_height, depth, 1,    //
+    *pOut = D3DXMATRIX(2.0f * zn * inv_width, 0, 0, 0,                        //
+                       0, 2.0f * zn * inv_height, 0, 0,                       //
+                       -(l + r) * inv_width, -(t + b) * inv_height, depth, 1, //
                        0, 0, -zn * depth, 0);
     return pOut;
 }
 
-D3DXMATRIX* D3DXMatrixPerspectiveOffCenterRH(D3DXMATRIX* pOut, float l, float r, float b, float t, float zn,
-                                             float zf)
+D3DXMATRIX* D3DXMatrixPerspectiveOffCenterRH(D3DXMATRIX* pOut, float l, float r, float b, float t, float zn, float zf)
 {
     float inv_width = 1.0f / (r - l);
     float inv_height = 1.0f / (t - b);

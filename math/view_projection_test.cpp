@@ -1,6 +1,7 @@
 #include <d3dx/matrix.h>
 
 #include "testing/portable_math.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,10 +36,7 @@ void expectPointNear(const Vec& expected, const Vec& actual, double tolerance = 
         EXPECT_NEAR(actual[k], expected[k], tolerance * std::max(1.0, std::fabs(expected[k]))) << "component " << k;
 }
 
-D3DXMATRIX sentinel()
-{
-    return D3DXMATRIX(-7, -7, -7, -7, -7, -7, -7, -7, -7, -7, -7, -7, -7, -7, -7, -7);
-}
+D3DXMATRIX sentinel() { return D3DXMATRIX(-7, -7, -7, -7, -7, -7, -7, -7, -7, -7, -7, -7, -7, -7, -7, -7); }
 
 // [SECTION] Projections
 
@@ -81,16 +79,14 @@ std::vector<Frustum> frusta()
     // Half height at distance 1, from the half angle rounded to single precision.
     const double tan_half = std::tan(double(fovy / 2.0f));
     return {
-        {"PerspectiveLH", [](D3DXMATRIX* m) { return D3DXMatrixPerspectiveLH(m, 4, 3, 0.5f, 100); }, false, true,
-         -2, 2, -1.5, 1.5, 0.5, 100},
-        {"PerspectiveRH", [](D3DXMATRIX* m) { return D3DXMatrixPerspectiveRH(m, 4, 3, 0.5f, 100); }, true, true, -2,
-         2, -1.5, 1.5, 0.5, 100},
-        {"PerspectiveFovLH",
-         [=](D3DXMATRIX* m) { return D3DXMatrixPerspectiveFovLH(m, fovy, aspect, 0.25f, 50); }, false, true,
-         -0.25 * tan_half * aspect, 0.25 * tan_half * aspect, -0.25 * tan_half, 0.25 * tan_half, 0.25, 50},
-        {"PerspectiveFovRH",
-         [=](D3DXMATRIX* m) { return D3DXMatrixPerspectiveFovRH(m, fovy, aspect, 0.25f, 50); }, true, true,
-         -0.25 * tan_half * aspect, 0.25 * tan_half * aspect, -0.25 * tan_half, 0.25 * tan_half, 0.25, 50},
+        {"PerspectiveLH", [](D3DXMATRIX* m) { return D3DXMatrixPerspectiveLH(m, 4, 3, 0.5f, 100); }, false, true, -2, 2,
+         -1.5, 1.5, 0.5, 100},
+        {"PerspectiveRH", [](D3DXMATRIX* m) { return D3DXMatrixPerspectiveRH(m, 4, 3, 0.5f, 100); }, true, true, -2, 2,
+         -1.5, 1.5, 0.5, 100},
+        {"PerspectiveFovLH", [=](D3DXMATRIX* m) { return D3DXMatrixPerspectiveFovLH(m, fovy, aspect, 0.25f, 50); },
+         false, true, -0.25 * tan_half * aspect, 0.25 * tan_half * aspect, -0.25 * tan_half, 0.25 * tan_half, 0.25, 50},
+        {"PerspectiveFovRH", [=](D3DXMATRIX* m) { return D3DXMatrixPerspectiveFovRH(m, fovy, aspect, 0.25f, 50); },
+         true, true, -0.25 * tan_half * aspect, 0.25 * tan_half * aspect, -0.25 * tan_half, 0.25 * tan_half, 0.25, 50},
         {"PerspectiveOffCenterLH",
          [](D3DXMATRIX* m) { return D3DXMatrixPerspectiveOffCenterLH(m, -1, 3, 0.5f, 2, 1, 20); }, false, true, -1, 3,
          0.5, 2, 1, 20},

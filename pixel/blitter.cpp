@@ -37,12 +37,11 @@ HRESULT Blitter::Blt(ImageRegion& destination, ImageRegion& source, DWORD filter
         sourceCodec_ = sourceOwner.get();
         using Path = PathResult (Blitter::*)();
         static constexpr Path kPaths[] = {
-            &Blitter::CopySameFormat, &Blitter::CopyConverted,  &Blitter::FilterNone,
-            &Blitter::FilterPoint,    &Blitter::FilterBox2D,    &Blitter::FilterBox3D,
-            &Blitter::FilterLinear2D, &Blitter::FilterLinear3D, &Blitter::FilterTriangle2D,
-            &Blitter::FilterTriangle3D,
+            &Blitter::CopySameFormat,   &Blitter::CopyConverted,    &Blitter::FilterNone,     &Blitter::FilterPoint,
+            &Blitter::FilterBox2D,      &Blitter::FilterBox3D,      &Blitter::FilterLinear2D, &Blitter::FilterLinear3D,
+            &Blitter::FilterTriangle2D, &Blitter::FilterTriangle3D,
         };
-        hr = E_FAIL;  // unless a path takes the blit
+        hr = E_FAIL; // unless a path takes the blit
         for (Path path : kPaths) {
             const PathResult answer = (this->*path)();
             if (answer.taken()) {
@@ -92,17 +91,15 @@ UINT dxtBlockBytes(D3DFORMAT format)
     return format == D3DFMT_DXT1 ? 8 : 16;
 }
 
-bool blockAligned(const D3DBOX& box)
-{
-    return ((box.Left | box.Top | box.Right | box.Bottom) & 3u) == 0;
-}
+bool blockAligned(const D3DBOX& box) { return ((box.Left | box.Top | box.Right | box.Bottom) & 3u) == 0; }
 
 // Where the first block of a block-compressed region lies from its pixels.
 std::size_t firstBlockOffset(const PixelCodec& codec, UINT block_bytes)
 {
     const D3DBOX& box = codec.regionBox;
     return static_cast<std::size_t>(box.Top / 4) * codec.rowPitch +
-           static_cast<std::size_t>(box.Front) * codec.slicePitch + static_cast<std::size_t>(box.Left / 4) * block_bytes;
+           static_cast<std::size_t>(box.Front) * codec.slicePitch +
+           static_cast<std::size_t>(box.Left / 4) * block_bytes;
 }
 
 } // namespace
@@ -111,15 +108,14 @@ Blitter::PathResult Blitter::CopySameFormat()
 {
     PixelCodec& src = *sourceCodec_;
     PixelCodec& dst = *destinationCodec_;
-    if (src.format != dst.format || src.colorKey != 0 || !sameSize() || src.srgb != dst.srgb ||
-        !samePalette(src, dst))
+    if (src.format != dst.format || src.colorKey != 0 || !sameSize() || src.srgb != dst.srgb || !samePalette(src, dst))
         return PathResult::notMyCase();
 
     if (src.byteAddressable) {
         src.srgb = false;
         dst.srgb = false;
         if (src.rowBytes == 0)
-            return S_OK;  // empty rows: nothing to copy, and maybe no memory
+            return S_OK; // empty rows: nothing to copy, and maybe no memory
         for (UINT z = 0; z < src.depth; ++z) {
             for (UINT y = 0; y < src.height; ++y) {
                 std::memcpy(dst.pixels + static_cast<std::size_t>(y) * dst.rowPitch +
@@ -144,9 +140,10 @@ Blitter::PathResult Blitter::CopySameFormat()
     const std::size_t row_bytes = static_cast<std::size_t>(src.width / 4) * block_bytes;
     for (UINT z = 0; z < src.depth; ++z) {
         for (UINT y = 0; y < src.height; y += 4) {
-            std::memcpy(to + static_cast<std::size_t>(y / 4) * dst.rowPitch + static_cast<std::size_t>(z) * dst.slicePitch,
-                        from + static_cast<std::size_t>(y / 4) * src.rowPitch + static_cast<std::size_t>(z) * src.slicePitch,
-                        row_bytes);
+            std::memcpy(
+                to + static_cast<std::size_t>(y / 4) * dst.rowPitch + static_cast<std::size_t>(z) * dst.slicePitch,
+                from + static_cast<std::size_t>(y / 4) * src.rowPitch + static_cast<std::size_t>(z) * src.slicePitch,
+                row_bytes);
         }
     }
     return S_OK;
@@ -207,7 +204,7 @@ Blitter::PathResult Blitter::FilterPoint()
     const PixelCodec& src = *sourceCodec_;
     PixelCodec& dst = *destinationCodec_;
     if (dst.empty())
-        return S_OK;  // nothing to write
+        return S_OK; // nothing to write
     // An empty source has no pixel to sample.
     if (src.empty())
         return E_FAIL;
@@ -226,7 +223,7 @@ Blitter::PathResult Blitter::FilterPoint()
     std::uint64_t fz = 0;
     for (UINT z = 0; z < dst.depth; ++z, fz += sz) {
         const auto source_z = static_cast<UINT>(fz >> 16);
-        UINT decoded = UINT_MAX;  // none yet in this slice
+        UINT decoded = UINT_MAX; // none yet in this slice
         std::uint64_t fy = 0;
         for (UINT y = 0; y < dst.height; ++y, fy += sy) {
             const auto source_y = static_cast<UINT>(fy >> 16);

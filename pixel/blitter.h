@@ -5,6 +5,7 @@
 #pragma once
 
 #include <d3dx/filter.h>
+
 #include "pixel/image_region.h"
 #include "pixel/pixel_codec.h"
 

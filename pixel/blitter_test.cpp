@@ -1,8 +1,7 @@
-#include "pixel/blitter.h"
-
 #include "base/heap.h"
 #include "math/inv_sqrt_table.h"
 #include "math/mmx.h"
+#include "pixel/blitter.h"
 #include "pixel/color_services.h"
 #include "pixel/halve_box.h"
 #include "testing/test_image.h"
@@ -39,9 +38,9 @@ void setPixel32(TestImage& image, UINT x, UINT y, std::uint32_t v, UINT z = 0)
 
 float* floatPixel(TestImage& image, UINT x, UINT y, UINT z = 0)
 {
-    return reinterpret_cast<float*>(&image.bytes[static_cast<std::size_t>(z) * image.region.slicePitch +
-                                                 static_cast<std::size_t>(y) * image.region.rowPitch +
-                                                 16 * static_cast<std::size_t>(x)]);
+    return reinterpret_cast<float*>(
+        &image.bytes[static_cast<std::size_t>(z) * image.region.slicePitch +
+                     static_cast<std::size_t>(y) * image.region.rowPitch + 16 * static_cast<std::size_t>(x)]);
 }
 
 TestImage randomImage(D3DFORMAT format, UINT bytes_per_pixel, UINT w, UINT h, UINT d = 1, unsigned seed = 1)
@@ -148,7 +147,8 @@ TEST(Blitter, CopiesOnlyTheRegionsAtTheirOffsets)
     for (UINT y = 0; y < 5; ++y) {
         for (UINT x = 0; x < 5; ++x) {
             const bool inside = x >= 2 && y < 2;
-            EXPECT_EQ(pixel32(destination, x, y), inside ? pixel32(source, x - 1, y + 2) : 0x11111111u) << x << "," << y;
+            EXPECT_EQ(pixel32(destination, x, y), inside ? pixel32(source, x - 1, y + 2) : 0x11111111u)
+                << x << "," << y;
         }
     }
 }
@@ -320,8 +320,7 @@ TEST(Blitter, BoxWithDitherAveragesInFloat)
     for (UINT y = 0; y < 4; ++y) {
         for (UINT x = 0; x < 4; ++x) {
             const float mean = (((0.0f + 0.0f) + 0.0f) + 1.0f / 255.0f) * 0.25f;
-            const auto level =
-                static_cast<std::uint32_t>(mean * 255.0f + DitherOffset(OrderedDitherTable, x, y, 0));
+            const auto level = static_cast<std::uint32_t>(mean * 255.0f + DitherOffset(OrderedDitherTable, x, y, 0));
             EXPECT_EQ(pixel32(destination, x, y), level * 0x010101u) << x << "," << y;
             raised += level != 0;
         }
@@ -465,15 +464,15 @@ TEST(HalveBox, EveryRoutineAveragesItsFieldsAndClearsTheRest)
         {D3DFMT_A8L8, 2, {{0, 8}, {8, 8}}},
         {D3DFMT_A4L4, 1, {{0, 4}, {4, 4}}},
     };
-    const UINT w = 7, h = 3;  // destination; an odd width also covers the SIMD routine's fallback
+    const UINT w = 7, h = 3; // destination; an odd width also covers the SIMD routine's fallback
     for (const HalveCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "format " << c.format);
         const HalveBoxRoutine routine = portableHalveBox(c.format);
         ASSERT_NE(routine, nullptr);
         TestImage source = randomImage(c.format, c.bytes, 2 * w, 2 * h, 1, c.format);
         TestImage destination = makeImage(c.format, c.bytes, w, h, 1, 0xAB);
-        routine(source.bytes.data(), source.region.rowPitch, destination.bytes.data(), destination.region.rowPitch,
-                w, h);
+        routine(source.bytes.data(), source.region.rowPitch, destination.bytes.data(), destination.region.rowPitch, w,
+                h);
         for (UINT y = 0; y < h; ++y) {
             for (UINT x = 0; x < w; ++x) {
                 auto at = [&](const TestImage& image, UINT px, UINT py) {
@@ -483,9 +482,11 @@ TEST(HalveBox, EveryRoutineAveragesItsFieldsAndClearsTheRest)
                 };
                 std::uint32_t expected = 0;
                 for (const PackedField& f : c.fields) {
-                    auto field = [&](UINT px, UINT py) { return (at(source, px, py) >> f.shift) & ((1u << f.bits) - 1); };
-                    const std::uint32_t sum =
-                        field(2 * x, 2 * y) + field(2 * x + 1, 2 * y) + field(2 * x, 2 * y + 1) + field(2 * x + 1, 2 * y + 1);
+                    auto field = [&](UINT px, UINT py) {
+                        return (at(source, px, py) >> f.shift) & ((1u << f.bits) - 1);
+                    };
+                    const std::uint32_t sum = field(2 * x, 2 * y) + field(2 * x + 1, 2 * y) + field(2 * x, 2 * y + 1) +
+                                              field(2 * x + 1, 2 * y + 1);
                     expected |= ((sum + 2) >> 2) << f.shift;
                 }
                 EXPECT_EQ(at(destination, x, y), expected) << x << "," << y;
@@ -508,7 +509,8 @@ TEST(HalveBox, SimdRoutineMatchesThePortableOneExceptTheX8TopByte)
             TestImage source = randomImage(format, 4, 2 * w, 2 * h, 1, w);
             TestImage simd = makeImage(format, 4, w, h);
             TestImage portable = makeImage(format, 4, w, h);
-            HalveBox(format)(source.bytes.data(), source.region.rowPitch, simd.bytes.data(), simd.region.rowPitch, w, h);
+            HalveBox(format)(source.bytes.data(), source.region.rowPitch, simd.bytes.data(), simd.region.rowPitch, w,
+                             h);
             portableHalveBox(format)(source.bytes.data(), source.region.rowPitch, portable.bytes.data(),
                                      portable.region.rowPitch, w, h);
             for (UINT y = 0; y < h; ++y) {
@@ -517,10 +519,10 @@ TEST(HalveBox, SimdRoutineMatchesThePortableOneExceptTheX8TopByte)
                     EXPECT_EQ(s & 0x00FFFFFF, p & 0x00FFFFFF) << x << "," << y;
                     // An odd width (source not a multiple of 4) takes the portable routine.
                     const std::uint32_t top =
-                        x8 && w % 2 == 0 ? meanByte(pixel32(source, 2 * x, 2 * y), pixel32(source, 2 * x + 1, 2 * y),
-                                                    pixel32(source, 2 * x, 2 * y + 1),
-                                                    pixel32(source, 2 * x + 1, 2 * y + 1), 3)
-                                         : byteOf(p, 3);
+                        x8 && w % 2 == 0
+                            ? meanByte(pixel32(source, 2 * x, 2 * y), pixel32(source, 2 * x + 1, 2 * y),
+                                       pixel32(source, 2 * x, 2 * y + 1), pixel32(source, 2 * x + 1, 2 * y + 1), 3)
+                            : byteOf(p, 3);
                     EXPECT_EQ(byteOf(s, 3), top) << x << "," << y;
                 }
             }
@@ -549,16 +551,19 @@ TEST(Blitter, EveryAllocationFailureReachesTheCallerAndWritesNothing)
     const Case cases[] = {
         {"converting copy", D3DFMT_A8R8G8B8, 4, 4, 4, 1, D3DFMT_R5G6B5, 2, 4, 4, 1, D3DX_FILTER_POINT, 0},
         {"keyed copy", D3DFMT_R5G6B5, 2, 4, 4, 1, D3DFMT_A8R8G8B8, 4, 4, 4, 1, D3DX_FILTER_POINT, 0xFF102030},
-        {"gamma copy", D3DFMT_A8R8G8B8, 4, 4, 4, 1, D3DFMT_A8R8G8B8, 4, 4, 4, 1, D3DX_FILTER_POINT | D3DX_FILTER_SRGB_OUT, 0},
+        {"gamma copy", D3DFMT_A8R8G8B8, 4, 4, 4, 1, D3DFMT_A8R8G8B8, 4, 4, 4, 1,
+         D3DX_FILTER_POINT | D3DX_FILTER_SRGB_OUT, 0},
         {"no filter", D3DFMT_A8R8G8B8, 4, 4, 4, 1, D3DFMT_A8R8G8B8, 4, 6, 2, 1, D3DX_FILTER_NONE, 0},
         {"point", D3DFMT_A8R8G8B8, 4, 6, 6, 1, D3DFMT_A8R8G8B8, 4, 4, 4, 1, D3DX_FILTER_POINT, 0},
-        {"box in float", D3DFMT_A8R8G8B8, 4, 8, 8, 1, D3DFMT_A8R8G8B8, 4, 4, 4, 1, D3DX_FILTER_BOX | D3DX_FILTER_DITHER, 0},
+        {"box in float", D3DFMT_A8R8G8B8, 4, 8, 8, 1, D3DFMT_A8R8G8B8, 4, 4, 4, 1, D3DX_FILTER_BOX | D3DX_FILTER_DITHER,
+         0},
         {"box volume", D3DFMT_A8R8G8B8, 4, 4, 4, 4, D3DFMT_A8R8G8B8, 4, 2, 2, 2, D3DX_FILTER_BOX, 0},
         {"linear", D3DFMT_A8R8G8B8, 4, 5, 6, 1, D3DFMT_A8R8G8B8, 4, 7, 4, 1, D3DX_FILTER_LINEAR, 0},
         {"linear volume", D3DFMT_A8R8G8B8, 4, 3, 4, 3, D3DFMT_A8R8G8B8, 4, 2, 2, 2, D3DX_FILTER_LINEAR, 0},
         {"tent", D3DFMT_A8R8G8B8, 4, 5, 6, 1, D3DFMT_A8R8G8B8, 4, 7, 4, 1, D3DX_FILTER_TRIANGLE, 0},
         {"tent, box at 4:3", D3DFMT_A8R8G8B8, 4, 4, 4, 1, D3DFMT_A8R8G8B8, 4, 3, 3, 1, D3DX_FILTER_BOX, 0},
-        {"tent volume", D3DFMT_A8R8G8B8, 4, 3, 4, 3, D3DFMT_A8R8G8B8, 4, 2, 2, 2, D3DX_FILTER_TRIANGLE | D3DX_FILTER_MIRROR, 0},
+        {"tent volume", D3DFMT_A8R8G8B8, 4, 3, 4, 3, D3DFMT_A8R8G8B8, 4, 2, 2, 2,
+         D3DX_FILTER_TRIANGLE | D3DX_FILTER_MIRROR, 0},
         {"tent, many live rows", D3DFMT_A8R8G8B8, 4, 3, 2, 1, D3DFMT_A8R8G8B8, 4, 5, 9, 1, D3DX_FILTER_TRIANGLE, 0},
     };
     for (const Case& c : cases) {

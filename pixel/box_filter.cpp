@@ -1,8 +1,7 @@
 // The 2:1 box paths: straight on packed pixels where a routine exists and
 // nothing else must happen to the values, else on decoded rows in float.
-#include "pixel/blitter.h"
-
 #include "base/heap.h"
+#include "pixel/blitter.h"
 #include "pixel/halve_box.h"
 
 #include <emmintrin.h>
@@ -12,16 +11,10 @@ namespace quillon {
 namespace {
 
 // Destination size d fits source size s for 2:1 (or 1 to 1 at size 1).
-bool halves(UINT s, UINT d)
-{
-    return d == s / 2 || (s == 1 && d == 1);
-}
+bool halves(UINT s, UINT d) { return d == s / 2 || (s == 1 && d == 1); }
 
 // An odd size above 1 loses its last row, column or slice.
-UINT evenSize(UINT s)
-{
-    return s > 1 ? s & ~1u : s;
-}
+UINT evenSize(UINT s) { return s > 1 ? s & ~1u : s; }
 
 inline __m128 load(const D3DXCOLOR& c) { return _mm_loadu_ps(&c.r); }
 
@@ -51,7 +44,7 @@ Blitter::PathResult Blitter::FilterBox2D()
     if (!row || !upper || (sh > 1 && !lower))
         return E_OUTOFMEMORY;
     const D3DXCOLOR* second = sh > 1 ? lower.get() : upper.get();
-    const UINT step = sw > 1 ? 1 : 0;  // a source one pixel wide reads column 0 twice
+    const UINT step = sw > 1 ? 1 : 0; // a source one pixel wide reads column 0 twice
     const __m128 quarter = _mm_set1_ps(0.25f);
     for (UINT i = 0; i < dst.height; ++i) {
         src.DecodeRow(2 * i, 0, upper.get());
@@ -59,8 +52,8 @@ Blitter::PathResult Blitter::FilterBox2D()
             src.DecodeRow(2 * i + 1, 0, lower.get());
         for (UINT j = 0; j < dst.width; ++j) {
             const UINT x = 2 * j;
-            const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(load(upper[x]), load(upper[x + step])), load(second[x])),
-                                          load(second[x + step]));
+            const __m128 sum = _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(load(upper[x]), load(upper[x + step])), load(second[x])), load(second[x + step]));
             _mm_storeu_ps(&row[j].r, _mm_mul_ps(sum, quarter));
         }
         dst.EncodeRow(i, 0, row.get());

@@ -9,10 +9,11 @@
 #include "pixel/format_table.h"
 #include "pixel/pixel_codec.h"
 
-#include <cstdint>
-#include <cstring>
 #include <emmintrin.h>
 #include <immintrin.h>
+
+#include <cstdint>
+#include <cstring>
 
 namespace quillon {
 
@@ -159,10 +160,8 @@ inline __m128i encodeField4(__m128 c, float scale, __m128 offsets, unsigned bits
 // and each one on all lanes (for layouts that work one pixel per vector).
 struct RowOffsets4 {
     explicit RowOffsets4(const float d[4])
-        : lanes(_mm_loadu_ps(d)),
-          each{_mm_set1_ps(d[0]), _mm_set1_ps(d[1]), _mm_set1_ps(d[2]), _mm_set1_ps(d[3])}
-    {
-    }
+        : lanes(_mm_loadu_ps(d)), each{_mm_set1_ps(d[0]), _mm_set1_ps(d[1]), _mm_set1_ps(d[2]), _mm_set1_ps(d[3])}
+    {}
     __m128 lanes;
     __m128 each[4];
 };
@@ -196,15 +195,15 @@ struct Field {
 // One packed layout's per-lane constants; lanes of channels it does not
 // store have no field.
 struct WideFieldTable {
-    std::int32_t toTop[16];    // left shift that puts the field's top bit at bit 31
-    std::int32_t down[16];     // right shift that brings it back: 32 - bits
-    std::int32_t shift[16];    // the field's position
-    std::int32_t mask[16];     // its width, as a mask (0: no field)
-    std::int32_t lowest[16];   // the most negative code read, for signed fields
-    float decodeScale[16];     // 1 / M or 1 / S
-    float encodeScale[16];     // M or S
-    float fill[16];            // what a lane without a field reads as
-    std::uint16_t stored;      // lanes with a field
+    std::int32_t toTop[16];  // left shift that puts the field's top bit at bit 31
+    std::int32_t down[16];   // right shift that brings it back: 32 - bits
+    std::int32_t shift[16];  // the field's position
+    std::int32_t mask[16];   // its width, as a mask (0: no field)
+    std::int32_t lowest[16]; // the most negative code read, for signed fields
+    float decodeScale[16];   // 1 / M or 1 / S
+    float encodeScale[16];   // M or S
+    float fill[16];          // what a lane without a field reads as
+    std::uint16_t stored;    // lanes with a field
     std::uint16_t signedLanes;
 };
 
@@ -293,18 +292,17 @@ QUILLON_WIDE_VECTORS inline void storeLanesToWords(BYTE* p, __m512i fields)
 // the table's).
 struct WideFieldVectors {
     QUILLON_WIDE_VECTORS explicit WideFieldVectors(const WideFieldTable& t)
-        : toTop(_mm512_loadu_si512(t.toTop)),
-          down(_mm512_loadu_si512(t.down)),
-          shift(_mm512_loadu_si512(t.shift)),
-          mask(_mm512_loadu_si512(t.mask)),
-          lowest(_mm512_loadu_si512(t.lowest)),
-          decodeScale(_mm512_loadu_ps(t.decodeScale)),
-          encodeScale(_mm512_loadu_ps(t.encodeScale)),
-          fill(_mm512_loadu_ps(t.fill)),
-          stored(t.stored),
-          signedLanes(t.signedLanes)
-    {
-    }
+        : toTop(_mm512_loadu_si512(t.toTop))
+        , down(_mm512_loadu_si512(t.down))
+        , shift(_mm512_loadu_si512(t.shift))
+        , mask(_mm512_loadu_si512(t.mask))
+        , lowest(_mm512_loadu_si512(t.lowest))
+        , decodeScale(_mm512_loadu_ps(t.decodeScale))
+        , encodeScale(_mm512_loadu_ps(t.encodeScale))
+        , fill(_mm512_loadu_ps(t.fill))
+        , stored(t.stored)
+        , signedLanes(t.signedLanes)
+    {}
     __m512i toTop, down, shift, mask, lowest;
     __m512 decodeScale, encodeScale, fill;
     __mmask16 stored, signedLanes;
@@ -352,7 +350,8 @@ QUILLON_WIDE_VECTORS UINT decodeRowWide(const BYTE* pixels, D3DXCOLOR* out, UINT
         const BYTE* line = pixels + static_cast<std::size_t>(x) * kSize;
         _mm_prefetch(prefetchAddress(line), _MM_HINT_T0);
         for (UINT i = 0; i < 16; i += 4)
-            _mm512_storeu_ps(&out[x + i].r, decodeLanes<kHasSigned>(loadWordsToLanes<kSize>(line + kSize * i, order), t));
+            _mm512_storeu_ps(&out[x + i].r,
+                             decodeLanes<kHasSigned>(loadWordsToLanes<kSize>(line + kSize * i, order), t));
     }
     return x;
 }
@@ -387,13 +386,15 @@ QUILLON_WIDE_VECTORS UINT encodeRowWide(BYTE* pixels, const D3DXCOLOR* in, UINT 
 // which do a multiple of four pixels from the row's start and return how many.
 // Only the palette layouts look at the codec.
 template <typename Layout>
-concept WholeRowsWide = requires(const BYTE* in, BYTE* out, D3DXCOLOR* colors, UINT n, const float* offsets) {
+concept WholeRowsWide = requires(const BYTE* in, BYTE* out, D3DXCOLOR* colors, UINT n, const float* offsets)
+{
     Layout::decodeWide(in, colors, n);
     Layout::encodeWide(out, colors, n, offsets);
 };
 
 template <typename Layout>
-concept FourAtATime = requires(const BYTE* in, BYTE* out, D3DXCOLOR* colors, const RowOffsets4& offsets) {
+concept FourAtATime = requires(const BYTE* in, BYTE* out, D3DXCOLOR* colors, const RowOffsets4& offsets)
+{
     Layout::decode4(in, colors);
     Layout::encode4(out, colors, offsets);
 };
@@ -472,7 +473,6 @@ public:
     }
 };
 
-
 template <Field F, typename Word>
 inline float decodeField(Word v)
 {
@@ -516,8 +516,7 @@ struct PackedLayout {
         storePixel<Word, kSize>(pixel, v);
     }
 
-    static void decode4(const BYTE* pixels, D3DXCOLOR* out)
-        requires(kSize == 1 || kSize == 2 || kSize == 4)
+    static void decode4(const BYTE* pixels, D3DXCOLOR* out) requires(kSize == 1 || kSize == 2 || kSize == 4)
     {
         const __m128i words = loadWords4<kSize>(pixels);
         const __m128 fill = _mm_set1_ps(kZeroColour ? 0.0f : 1.0f);
@@ -526,8 +525,8 @@ struct PackedLayout {
         storeColors4(out, c[0], c[1], c[2], c[3]);
     }
 
-    static void encode4(BYTE* pixels, const D3DXCOLOR* in, const RowOffsets4& offsets)
-        requires(kSize == 1 || kSize == 2 || kSize == 4)
+    static void encode4(BYTE* pixels, const D3DXCOLOR* in,
+                        const RowOffsets4& offsets) requires(kSize == 1 || kSize == 2 || kSize == 4)
     {
         __m128 c[4];
         loadColors4(in, c);
@@ -539,14 +538,13 @@ struct PackedLayout {
         storeWords4<kSize>(pixels, v);
     }
 
-    static UINT decodeWide(const BYTE* pixels, D3DXCOLOR* out, UINT n)
-        requires(kSize == 1 || kSize == 2 || kSize == 4)
+    static UINT decodeWide(const BYTE* pixels, D3DXCOLOR* out, UINT n) requires(kSize == 1 || kSize == 2 || kSize == 4)
     {
         return decodeRowWide<kSize, kWideTable.signedLanes != 0>(pixels, out, n, kWideTable);
     }
 
-    static UINT encodeWide(BYTE* pixels, const D3DXCOLOR* in, UINT n, const float offsets[4])
-        requires(kSize == 1 || kSize == 2 || kSize == 4)
+    static UINT encodeWide(BYTE* pixels, const D3DXCOLOR* in, UINT n,
+                           const float offsets[4]) requires(kSize == 1 || kSize == 2 || kSize == 4)
     {
         return encodeRowWide<kSize>(pixels, in, n, offsets, kWideTable);
     }
@@ -567,8 +565,8 @@ private:
             const __m128i clamped = _mm_or_si128(_mm_and_si128(below, lowest), _mm_andnot_si128(below, s));
             return _mm_mul_ps(_mm_cvtepi32_ps(clamped), _mm_set1_ps(1.0f / signedScale(F.bits)));
         } else {
-            const __m128i field = _mm_and_si128(_mm_srli_epi32(words, F.shift),
-                                                _mm_set1_epi32(static_cast<int>(fieldMask(F.bits))));
+            const __m128i field =
+                _mm_and_si128(_mm_srli_epi32(words, F.shift), _mm_set1_epi32(static_cast<int>(fieldMask(F.bits))));
             return decodeUnsigned4(field, F.bits);
         }
     }

@@ -1,9 +1,9 @@
 // The float formats: channels stored as halves or single floats, values taken
 // as they come (no class conversion, no rounding offsets). Absent channels
 // decode as 1.
-#include "pixel/codec_families.h"
-
 #include <d3dx/half.h>
+
+#include "pixel/codec_families.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,8 +21,7 @@ class FloatCodec final : public PixelCodec {
 public:
     explicit FloatCodec(const ImageRegion& region)
         : PixelCodec(region, sizeof(Storage) * kChannels * 8, ValueClass::Float)
-    {
-    }
+    {}
 
     void DecodeRow(UINT y, UINT z, D3DXCOLOR* row) override
     {
@@ -76,12 +75,12 @@ private:
     QUILLON_WIDE_VECTORS static UINT decodeHalvesWide(const BYTE* stored, D3DXCOLOR* out, UINT n)
     {
         const __m512i low10 = _mm512_set1_epi32(0x3FF);
-        const __m512 subnormalStep = _mm512_set1_ps(1.0f / 16777216.0f);  // 2^-24
+        const __m512 subnormalStep = _mm512_set1_ps(1.0f / 16777216.0f); // 2^-24
         UINT x = 0;
         for (; x + 4 <= n; x += 4) {
             _mm_prefetch(codec_detail::prefetchAddress(stored + 8 * std::size_t{x}), _MM_HINT_T0);
-            const __m512i h =
-                _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(stored + 8 * std::size_t{x})));
+            const __m512i h = _mm512_cvtepu16_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(stored + 8 * std::size_t{x})));
             const __m512i sign = _mm512_slli_epi32(_mm512_srli_epi32(h, 15), 31);
             const __m512i e = _mm512_and_si512(_mm512_srli_epi32(h, 10), _mm512_set1_epi32(31));
             const __m512i m = _mm512_and_si512(h, low10);
@@ -116,14 +115,12 @@ private:
                 13);
             // Below 2^-14: the magnitude's bits down to 2^-37 (a truncation
             // of |f| * 2^37, exact in floats), then the same rounding.
-            const __m512i t = _mm512_cvttps_epi32(
-                _mm512_mul_ps(_mm512_castsi512_ps(mag), _mm512_set1_ps(137438953472.0f)));  // 2^37
-            const __m512i small =
-                _mm512_srli_epi32(_mm512_add_epi32(_mm512_add_epi32(t, rounding),
-                                                   _mm512_and_si512(_mm512_srli_epi32(t, 13), one)),
-                                  13);
-            __m512i half = _mm512_mask_mov_epi32(normal, _mm512_cmplt_epu32_mask(mag, _mm512_set1_epi32(0x38800000)),
-                                                 small);
+            const __m512i t =
+                _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_castsi512_ps(mag), _mm512_set1_ps(137438953472.0f))); // 2^37
+            const __m512i small = _mm512_srli_epi32(
+                _mm512_add_epi32(_mm512_add_epi32(t, rounding), _mm512_and_si512(_mm512_srli_epi32(t, 13), one)), 13);
+            __m512i half =
+                _mm512_mask_mov_epi32(normal, _mm512_cmplt_epu32_mask(mag, _mm512_set1_epi32(0x38800000)), small);
             // Past the largest half (infinities and NaNs too): saturate.
             half = _mm512_mask_mov_epi32(half, _mm512_cmpgt_epu32_mask(mag, _mm512_set1_epi32(0x47FFEFFF)),
                                          _mm512_set1_epi32(0x7FFF));

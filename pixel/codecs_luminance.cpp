@@ -55,9 +55,9 @@ struct LuminanceLayout {
     {
         __m128 c[4];
         loadColors4(in, c);
-        const __m128 l = _mm_add_ps(
-            _mm_add_ps(_mm_mul_ps(_mm_set1_ps(kWeightB), c[2]), _mm_mul_ps(_mm_set1_ps(kWeightG), c[1])),
-            _mm_mul_ps(_mm_set1_ps(kWeightR), c[0]));
+        const __m128 l =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(kWeightB), c[2]), _mm_mul_ps(_mm_set1_ps(kWeightG), c[1])),
+                       _mm_mul_ps(_mm_set1_ps(kWeightR), c[0]));
         __m128i v = encodeField4(l, unsignedScale(kLBits), offsets.lanes, kLBits, 0);
         if constexpr (kABits != 0)
             v = _mm_or_si128(v, encodeField4(c[3], unsignedScale(kABits), offsets.lanes, kABits, kAShift));

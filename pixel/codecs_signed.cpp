@@ -1,9 +1,9 @@
 // The signed bump-map formats: n-bit two's complement channels scaled by
 // S = 2^(n-1) - 1, with unsigned L or A channels where the format has them.
 // Row channels r, g, b, a carry U, V, W and Q (or L, or A).
-#include "pixel/codec_families.h"
-
 #include <d3dx/vector.h>
+
+#include "pixel/codec_families.h"
 
 #include <cmath>
 
@@ -24,12 +24,12 @@ using V8U8 = SignedRgb<std::uint16_t, Field{U, 0, 8, true}, Field{V, 8, 8, true}
 using L6V5U5 = SignedRgb<std::uint16_t, Field{U, 0, 5, true}, Field{V, 5, 5, true}, Field{Q, 10, 6}>;
 using X8L8V8U8 = SignedRgb<std::uint32_t, Field{U, 0, 8, true}, Field{V, 8, 8, true}, Field{Q, 16, 8}>;
 using V16U16 = SignedRgb<std::uint32_t, Field{U, 0, 16, true}, Field{V, 16, 16, true}>;
-using A2W10V10U10 = SignedRgb<std::uint32_t, Field{U, 0, 10, true}, Field{V, 10, 10, true},
-                              Field{W, 20, 10, true}, Field{Q, 30, 2}>;
-using Q8W8V8U8 = SignedAll<std::uint32_t, Field{U, 0, 8, true}, Field{V, 8, 8, true}, Field{W, 16, 8, true},
-                           Field{Q, 24, 8, true}>;
-using Q16W16V16U16 = SignedAll<std::uint64_t, Field{U, 0, 16, true}, Field{V, 16, 16, true},
-                               Field{W, 32, 16, true}, Field{Q, 48, 16, true}>;
+using A2W10V10U10 =
+    SignedRgb<std::uint32_t, Field{U, 0, 10, true}, Field{V, 10, 10, true}, Field{W, 20, 10, true}, Field{Q, 30, 2}>;
+using Q8W8V8U8 =
+    SignedAll<std::uint32_t, Field{U, 0, 8, true}, Field{V, 8, 8, true}, Field{W, 16, 8, true}, Field{Q, 24, 8, true}>;
+using Q16W16V16U16 = SignedAll<std::uint64_t, Field{U, 0, 16, true}, Field{V, 16, 16, true}, Field{W, 32, 16, true},
+                               Field{Q, 48, 16, true}>;
 
 // U and V of a unit normal; the third component C is derived on reading.
 struct CxV8U8 {

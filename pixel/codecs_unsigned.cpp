@@ -2,8 +2,9 @@
 // truncate(c * (2^n - 1) + d) on the way in and q / (2^n - 1) on the way out.
 #include "pixel/codec_families.h"
 
-#include <array>
 #include <immintrin.h>
+
+#include <array>
 
 namespace quillon {
 
@@ -56,8 +57,8 @@ struct Bytes8888 : Packed {
         auto pair = [&](int i) {
             __m128i halves = _mm_packs_epi32(quantize(i), quantize(i + 1));
             if constexpr (!kRedInLowByte)
-                halves = _mm_shufflehi_epi16(_mm_shufflelo_epi16(halves, _MM_SHUFFLE(3, 0, 1, 2)),
-                                             _MM_SHUFFLE(3, 0, 1, 2));
+                halves =
+                    _mm_shufflehi_epi16(_mm_shufflelo_epi16(halves, _MM_SHUFFLE(3, 0, 1, 2)), _MM_SHUFFLE(3, 0, 1, 2));
             return halves;
         };
         __m128i words = _mm_packus_epi16(pair(0), pair(2));
@@ -89,7 +90,8 @@ struct Bytes8888 : Packed {
             const BYTE* line = pixels + 4 * static_cast<std::size_t>(x);
             _mm_prefetch(prefetchAddress(line), _MM_HINT_T0);
             for (UINT i = 0; i < 16; i += 4) {
-                const __m512i four = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 4 * i)));
+                const __m512i four =
+                    _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 4 * i)));
                 __m512i fields = _mm512_shuffle_epi8(four, order);
                 if constexpr (!kAlpha)
                     fields = _mm512_or_si512(fields, opaque);
@@ -103,7 +105,7 @@ struct Bytes8888 : Packed {
     // group of four lanes; the truncating narrow keeps each lane's low byte,
     // which is the field mask.
     __attribute__((target("avx512f,avx512bw"))) static UINT encodeWide(BYTE* pixels, const D3DXCOLOR* in, UINT n,
-                                                                        const float offsets[4])
+                                                                       const float offsets[4])
     {
         const __m512 scale = _mm512_set1_ps(255.0f);
         const __m512 d = _mm512_setr_ps(offsets[0], offsets[0], offsets[0], offsets[0], offsets[1], offsets[1],
@@ -122,8 +124,8 @@ struct Bytes8888 : Packed {
             return std::array<char, 4>{bytes[0], bytes[1], bytes[2], bytes[3]};
         };
         const auto p0 = place(0), p1 = place(1), p2 = place(2), p3 = place(3);
-        const __m128i order = _mm_setr_epi8(p0[0], p0[1], p0[2], p0[3], p1[0], p1[1], p1[2], p1[3], p2[0], p2[1],
-                                            p2[2], p2[3], p3[0], p3[1], p3[2], p3[3]);
+        const __m128i order = _mm_setr_epi8(p0[0], p0[1], p0[2], p0[3], p1[0], p1[1], p1[2], p1[3], p2[0], p2[1], p2[2],
+                                            p2[3], p3[0], p3[1], p3[2], p3[3]);
         UINT x = 0;
         for (; x + 16 <= n; x += 16) {
             BYTE* line = pixels + 4 * static_cast<std::size_t>(x);
@@ -149,8 +151,8 @@ private:
 };
 
 using R8G8B8 = Unsigned<std::uint32_t, 3, Field{B, 0, 8}, Field{G, 8, 8}, Field{R, 16, 8}>;
-using A8R8G8B8 =
-    Bytes8888<Unsigned<std::uint32_t, 4, Field{B, 0, 8}, Field{G, 8, 8}, Field{R, 16, 8}, Field{A, 24, 8}>, false, true>;
+using A8R8G8B8 = Bytes8888<Unsigned<std::uint32_t, 4, Field{B, 0, 8}, Field{G, 8, 8}, Field{R, 16, 8}, Field{A, 24, 8}>,
+                           false, true>;
 using X8R8G8B8 = Bytes8888<Unsigned<std::uint32_t, 4, Field{B, 0, 8}, Field{G, 8, 8}, Field{R, 16, 8}>, false, false>;
 using A8B8G8R8 =
     Bytes8888<Unsigned<std::uint32_t, 4, Field{R, 0, 8}, Field{G, 8, 8}, Field{B, 16, 8}, Field{A, 24, 8}>, true, true>;
@@ -163,13 +165,10 @@ using X4R4G4B4 = Unsigned<std::uint16_t, 2, Field{B, 0, 4}, Field{G, 4, 4}, Fiel
 using R3G3B2 = Unsigned<std::uint8_t, 1, Field{B, 0, 2}, Field{G, 2, 3}, Field{R, 5, 3}>;
 using A8R3G3B2 = Unsigned<std::uint16_t, 2, Field{B, 0, 2}, Field{G, 2, 3}, Field{R, 5, 3}, Field{A, 8, 8}>;
 using A8 = PackedLayout<ValueClass::Unsigned, std::uint8_t, 1, true, Field{A, 0, 8}>;
-using A2B10G10R10 =
-    Unsigned<std::uint32_t, 4, Field{R, 0, 10}, Field{G, 10, 10}, Field{B, 20, 10}, Field{A, 30, 2}>;
-using A2R10G10B10 =
-    Unsigned<std::uint32_t, 4, Field{B, 0, 10}, Field{G, 10, 10}, Field{R, 20, 10}, Field{A, 30, 2}>;
+using A2B10G10R10 = Unsigned<std::uint32_t, 4, Field{R, 0, 10}, Field{G, 10, 10}, Field{B, 20, 10}, Field{A, 30, 2}>;
+using A2R10G10B10 = Unsigned<std::uint32_t, 4, Field{B, 0, 10}, Field{G, 10, 10}, Field{R, 20, 10}, Field{A, 30, 2}>;
 using G16R16 = Unsigned<std::uint32_t, 4, Field{R, 0, 16}, Field{G, 16, 16}>;
-using A16B16G16R16 =
-    Unsigned<std::uint64_t, 8, Field{R, 0, 16}, Field{G, 16, 16}, Field{B, 32, 16}, Field{A, 48, 16}>;
+using A16B16G16R16 = Unsigned<std::uint64_t, 8, Field{R, 0, 16}, Field{G, 16, 16}, Field{B, 32, 16}, Field{A, 48, 16}>;
 using R16 = Unsigned<std::uint64_t, 6, Field{B, 0, 16}, Field{G, 16, 16}, Field{R, 32, 16}>;
 
 } // namespace

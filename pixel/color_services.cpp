@@ -30,7 +30,7 @@ float interpolate(const float* table, float t)
 float EncodeGamma(float x)
 {
     if (!(x > 0.0f))
-        return x < 0.0f ? 0.0f : x;  // 0 and NaN pass through; the root is undefined below 0
+        return x < 0.0f ? 0.0f : x; // 0 and NaN pass through; the root is undefined below 0
     const float s = x * tableInvSqrt(x);
     return interpolate(GammaEncodeTable, s * 254.0f);
 }

@@ -11,17 +11,14 @@ namespace quillon {
 // pattern by up to three columns without wrapping the index.
 using DitherTable = float[4][8];
 
-extern const DitherTable RoundingTable;       // 0.5 everywhere: round half up
-extern const DitherTable OrderedDitherTable;  // (2k + 1) / 32 over a 4 x 4 pattern
+extern const DitherTable RoundingTable;      // 0.5 everywhere: round half up
+extern const DitherTable OrderedDitherTable; // (2k + 1) / 32 over a 4 x 4 pattern
 extern const float GammaDecodeTable[256];
 extern const float GammaEncodeTable[256];
 
 // The offset added before truncating a channel of pixel (x, y, z). Slices
 // shift the pattern by one column each.
-inline float DitherOffset(const DitherTable& table, UINT x, UINT y, UINT z)
-{
-    return table[y & 3][(x & 3) + (z & 3)];
-}
+inline float DitherOffset(const DitherTable& table, UINT x, UINT y, UINT z) { return table[y & 3][(x & 3) + (z & 3)]; }
 
 // About x^(1 / 2.2) and x^2.2, exact at 0 and 1. Inputs above 1 extrapolate
 // along the last segment of the table; EncodeGamma gives 0 for negative x.

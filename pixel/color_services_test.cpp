@@ -123,13 +123,13 @@ TEST(ApplyColorKey, ClearsExactMatchesOnly)
     const D3DXCOLOR key(0.2f, 0.4f, 0.6f, 1.0f);
     D3DXCOLOR row[] = {
         key,
-        D3DXCOLOR(0.2f, 0.4f, 0.6f, std::nextafter(1.0f, 0.0f)),  // one ulp off in alpha
+        D3DXCOLOR(0.2f, 0.4f, 0.6f, std::nextafter(1.0f, 0.0f)), // one ulp off in alpha
         D3DXCOLOR(0.2f, 0.4f, nan, 1.0f),
         D3DXCOLOR(0.6f, 0.4f, 0.2f, 1.0f),
         key,
     };
     const D3DXCOLOR before[] = {row[0], row[1], row[2], row[3], row[4]};
-    ApplyColorKey(row, 4, key);  // the fifth entry lies beyond width
+    ApplyColorKey(row, 4, key); // the fifth entry lies beyond width
     EXPECT_EQ(row[0], D3DXCOLOR(0, 0, 0, 0));
     EXPECT_EQ(row[1], before[1]);
     EXPECT_TRUE(std::isnan(row[2].b));

@@ -11,6 +11,7 @@ constexpr FormatKind kSigned = FormatKind::Signed;
 constexpr FormatKind kDepth = FormatKind::DepthStencil;
 
 // The order matters: the format search keeps the first of equal scores.
+// clang-format off
 constexpr PixelFormatInfo kTable[] = {
     // format                 kind         bits extra  A   R   G   B  substitutable
     {D3DFMT_R8G8B8,           kRgb,        24,  0,     0,  8,  8,  8,  0},
@@ -71,6 +72,7 @@ constexpr PixelFormatInfo kTable[] = {
     {D3DFMT_AL16,             kLuminance,  32,  0,     16, 16, 16, 16, 0},
     {D3DFMT_R16,              kRgb,        48,  0,     0,  16, 16, 16, 0},
 };
+// clang-format on
 
 static_assert(std::size(kTable) == 57);
 
@@ -96,8 +98,7 @@ bool isBlockCompressed(D3DFORMAT format)
 
 bool isPairFormat(D3DFORMAT format)
 {
-    return format == D3DFMT_YUY2 || format == D3DFMT_UYVY || format == D3DFMT_R8G8_B8G8 ||
-           format == D3DFMT_G8R8_G8B8;
+    return format == D3DFMT_YUY2 || format == D3DFMT_UYVY || format == D3DFMT_R8G8_B8G8 || format == D3DFMT_G8R8_G8B8;
 }
 
 } // namespace quillon

@@ -9,10 +9,10 @@
 namespace quillon {
 
 enum class FormatKind : std::uint32_t {
-    Rgb = 0,          // unsigned and float colour, packed pairs, block-compressed
+    Rgb = 0, // unsigned and float colour, packed pairs, block-compressed
     Palettized = 1,
     Luminance = 2,
-    Signed = 3,       // signed bump-map formats
+    Signed = 3, // signed bump-map formats
     DepthStencil = 4,
 };
 
@@ -30,13 +30,13 @@ inline constexpr D3DFORMAT D3DFMT_R16 = static_cast<D3DFORMAT>(makeFourCC(' ', '
 struct PixelFormatInfo {
     D3DFORMAT format;
     FormatKind kind;
-    std::uint32_t bitsPerPixel;   // as used for matching: 16 for every four-character code
-    std::uint32_t extraBits;      // a channel outside A, R, G, B (L, X, C; 1 for lockable depth)
-    std::uint32_t alphaBits;      // A, or Q
-    std::uint32_t redBits;        // R, or W
-    std::uint32_t greenBits;      // G, or V; stencil for depth formats
-    std::uint32_t blueBits;       // B, or U; depth for depth formats
-    std::uint32_t substitutable;  // 1: the format search may offer it for another format
+    std::uint32_t bitsPerPixel;  // as used for matching: 16 for every four-character code
+    std::uint32_t extraBits;     // a channel outside A, R, G, B (L, X, C; 1 for lockable depth)
+    std::uint32_t alphaBits;     // A, or Q
+    std::uint32_t redBits;       // R, or W
+    std::uint32_t greenBits;     // G, or V; stencil for depth formats
+    std::uint32_t blueBits;      // B, or U; depth for depth formats
+    std::uint32_t substitutable; // 1: the format search may offer it for another format
 };
 
 static_assert(sizeof(PixelFormatInfo) == 36);

@@ -10,9 +10,9 @@ namespace {
 
 bool sameRow(const PixelFormatInfo& a, const PixelFormatInfo& b)
 {
-    return a.format == b.format && a.kind == b.kind && a.bitsPerPixel == b.bitsPerPixel &&
-           a.extraBits == b.extraBits && a.alphaBits == b.alphaBits && a.redBits == b.redBits &&
-           a.greenBits == b.greenBits && a.blueBits == b.blueBits && a.substitutable == b.substitutable;
+    return a.format == b.format && a.kind == b.kind && a.bitsPerPixel == b.bitsPerPixel && a.extraBits == b.extraBits &&
+           a.alphaBits == b.alphaBits && a.redBits == b.redBits && a.greenBits == b.greenBits &&
+           a.blueBits == b.blueBits && a.substitutable == b.substitutable;
 }
 
 TEST(pixelFormatTable, UnknownCodesGiveTheFallbackRow)

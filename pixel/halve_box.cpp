@@ -2,9 +2,10 @@
 
 #include "math/mmx.h"
 
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <cstring>
-#include <emmintrin.h>
 
 namespace quillon {
 
@@ -30,8 +31,8 @@ template <Bits F>
 std::uint32_t meanField(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d)
 {
     constexpr std::uint32_t mask = (1u << F.count) - 1u;
-    const std::uint32_t sum = ((a >> F.shift) & mask) + ((b >> F.shift) & mask) + ((c >> F.shift) & mask) +
-                              ((d >> F.shift) & mask) + 2u;
+    const std::uint32_t sum =
+        ((a >> F.shift) & mask) + ((b >> F.shift) & mask) + ((c >> F.shift) & mask) + ((d >> F.shift) & mask) + 2u;
     return ((sum >> 2) & mask) << F.shift;
 }
 

@@ -9,8 +9,8 @@ namespace quillon {
 
 // Writes width x height destination pixels from the 2 * width x 2 * height
 // source pixels; pitches are bytes between rows.
-using HalveBoxRoutine = void (*)(const BYTE* source, UINT source_pitch, BYTE* destination,
-                                 UINT destination_pitch, UINT width, UINT height);
+using HalveBoxRoutine = void (*)(const BYTE* source, UINT source_pitch, BYTE* destination, UINT destination_pitch,
+                                 UINT width, UINT height);
 
 // The routine for a format, or null when it has none. The four 8-bit
 // four-channel formats use the SIMD routine when IsMmxAvailable says so

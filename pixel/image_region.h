@@ -12,16 +12,16 @@ namespace quillon {
 // Boxes (D3DBOX) are left, top, right, bottom, front, back with the far
 // edges exclusive; a surface is a volume of depth 1 (front 0, back 1).
 struct ImageRegion {
-    void* pixels;         // pixel (0, 0, 0); the boxes are relative to it
-    D3DFORMAT format;     // a Direct3D format or the pipeline's AL16 and R16
-    UINT rowPitch;        // bytes between rows (between rows of 4 x 4 blocks for DXT)
-    UINT slicePitch;      // bytes between slices; 0 for surfaces
-    D3DBOX extent;      // the whole image
-    D3DBOX region;      // the pixels to read or write
-    BOOL dither;          // dither when writing
-    BOOL srgb;            // the data is gamma-encoded
-    D3DCOLOR colorKey;    // 0: none
-    const PALETTEENTRY* palette;  // 256 entries, or null
+    void* pixels;                // pixel (0, 0, 0); the boxes are relative to it
+    D3DFORMAT format;            // a Direct3D format or the pipeline's AL16 and R16
+    UINT rowPitch;               // bytes between rows (between rows of 4 x 4 blocks for DXT)
+    UINT slicePitch;             // bytes between slices; 0 for surfaces
+    D3DBOX extent;               // the whole image
+    D3DBOX region;               // the pixels to read or write
+    BOOL dither;                 // dither when writing
+    BOOL srgb;                   // the data is gamma-encoded
+    D3DCOLOR colorKey;           // 0: none
+    const PALETTEENTRY* palette; // 256 entries, or null
 };
 
 // pixels of one format, of which region is to be read or written, with the
@@ -37,8 +37,12 @@ inline ImageRegion describePixels(void* pixels, D3DFORMAT format, UINT row_pitch
 // The box of a rectangle: one slice, front 0.
 inline D3DBOX boxOfRect(const RECT& rect)
 {
-    return D3DBOX{static_cast<UINT>(rect.left), static_cast<UINT>(rect.top), static_cast<UINT>(rect.right),
-                  static_cast<UINT>(rect.bottom), 0, 1};
+    return D3DBOX{static_cast<UINT>(rect.left),
+                  static_cast<UINT>(rect.top),
+                  static_cast<UINT>(rect.right),
+                  static_cast<UINT>(rect.bottom),
+                  0,
+                  1};
 }
 
 // The rectangle of a box's columns and rows.

@@ -1,11 +1,11 @@
 // The linear paths: each destination sample blends the two nearest source
 // samples along each axis (bilinear on surfaces, trilinear on volumes).
 #include "pixel/blitter.h"
-
 #include "pixel/resample_weights.h"
 
-#include <cstdint>
 #include <emmintrin.h>
+
+#include <cstdint>
 #include <utility>
 
 namespace quillon {
@@ -143,8 +143,8 @@ Blitter::PathResult Blitter::FilterLinear3D()
     if (!tx || !ty || !tz || !row || !buffers[0] || !buffers[1] || !buffers[2] || !buffers[3])
         return E_OUTOFMEMORY;
 
-    RowPair rows0(buffers[0].get(), buffers[1].get());  // slice z0
-    RowPair rows1(buffers[2].get(), buffers[3].get());  // slice z1
+    RowPair rows0(buffers[0].get(), buffers[1].get()); // slice z0
+    RowPair rows1(buffers[2].get(), buffers[3].get()); // slice z1
     for (UINT k = 0; k < dst.depth; ++k) {
         const LinearTap& z = tz[k];
         rows0.forget();

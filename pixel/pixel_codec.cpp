@@ -12,7 +12,7 @@ namespace quillon {
 
 namespace {
 
-constexpr float kInv255 = 1.0f / 255.0f;  // the float nearest 1/255
+constexpr float kInv255 = 1.0f / 255.0f; // the float nearest 1/255
 
 // Below lo gives lo, below hi keeps the value, anything else (NaN too) gives hi.
 inline float clampTo(float x, float lo, float hi)
@@ -54,8 +54,7 @@ void convertClass(const D3DXCOLOR* in, D3DXCOLOR* out, UINT width, ValueClass fr
             else
                 c.a = toSigned(c.a);
             break;
-        default:
-            break;  // Float takes values as they come
+        default: break; // Float takes values as they come
         }
         out[x] = c;
     }
@@ -79,39 +78,37 @@ bool newCodec(const ImageRegion& region, PixelCodecPtr& made)
 // [SECTION] Construction and heap
 
 PixelCodec::PixelCodec(const ImageRegion& region, UINT storage_bits, ValueClass value_class)
-    : format(region.format),
-      valueClass(value_class),
-      byteAddressable(storage_bits != 0),
-      srgb(region.srgb != 0),
-      bothSrgb(false),
-      colorKey(region.colorKey),
-      hasPalette(false),
-      pixels(static_cast<BYTE*>(region.pixels)),
-      keyColor(0.0f, 0.0f, 0.0f, 0.0f),
-      ditherTable(region.dither != 0 ? &OrderedDitherTable : &RoundingTable),
-      regionBox(region.region),
-      sourceClass(ValueClass::None),
-      ConversionRow(nullptr),
-      rowPitch(region.rowPitch),
-      slicePitch(region.slicePitch),
-      bytesPerPixel(storage_bits / 8)
+    : format(region.format)
+    , valueClass(value_class)
+    , byteAddressable(storage_bits != 0)
+    , srgb(region.srgb != 0)
+    , bothSrgb(false)
+    , colorKey(region.colorKey)
+    , hasPalette(false)
+    , pixels(static_cast<BYTE*>(region.pixels))
+    , keyColor(0.0f, 0.0f, 0.0f, 0.0f)
+    , ditherTable(region.dither != 0 ? &OrderedDitherTable : &RoundingTable)
+    , regionBox(region.region)
+    , sourceClass(ValueClass::None)
+    , ConversionRow(nullptr)
+    , rowPitch(region.rowPitch)
+    , slicePitch(region.slicePitch)
+    , bytesPerPixel(storage_bits / 8)
 {
     // Signed channels have no gamma; L6V5U5 keeps it for its luminance in a.
     if (value_class == ValueClass::Signed || (value_class == ValueClass::SignedRgb && format != D3DFMT_L6V5U5))
         srgb = false;
     if (colorKey != 0) {
-        keyColor = D3DXCOLOR(static_cast<float>((colorKey >> 16) & 0xFF) * kInv255,
-                             static_cast<float>((colorKey >> 8) & 0xFF) * kInv255,
-                             static_cast<float>(colorKey & 0xFF) * kInv255,
-                             static_cast<float>(colorKey >> 24) * kInv255);
+        keyColor = D3DXCOLOR(
+            static_cast<float>((colorKey >> 16) & 0xFF) * kInv255, static_cast<float>((colorKey >> 8) & 0xFF) * kInv255,
+            static_cast<float>(colorKey & 0xFF) * kInv255, static_cast<float>(colorKey >> 24) * kInv255);
     }
     if (format == D3DFMT_A8P8 || format == D3DFMT_P8) {
         hasPalette = true;
         for (int i = 0; i < 256; ++i) {
             if (region.palette != nullptr) {
                 const PALETTEENTRY& e = region.palette[i];
-                palette[i] = D3DXCOLOR(e.peRed * kInv255, e.peGreen * kInv255, e.peBlue * kInv255,
-                                       e.peFlags * kInv255);
+                palette[i] = D3DXCOLOR(e.peRed * kInv255, e.peGreen * kInv255, e.peBlue * kInv255, e.peFlags * kInv255);
             } else {
                 palette[i] = D3DXCOLOR(1.0f, 1.0f, 1.0f, 1.0f);
             }
@@ -197,15 +194,15 @@ HRESULT PixelCodec::QuantizeColorKey(const ImageRegion& region)
     // A twin of this codec over one pixel of scratch memory stores the key
     // and reads it back: made from the same region the same way, so it packs
     // exactly as this codec does, and this codec's own state is left alone.
-    alignas(16) BYTE scratch[16] = {};  // the widest pixel: four floats
+    alignas(16) BYTE scratch[16] = {}; // the widest pixel: four floats
     ImageRegion pixel = region;
     pixel.pixels = scratch;
     pixel.rowPitch = sizeof scratch;
     pixel.slicePitch = 0;
     pixel.extent = D3DBOX{0, 0, 1, 1, 0, 1};
     pixel.region = pixel.extent;
-    pixel.dither = FALSE;  // stored with plain rounding
-    pixel.srgb = FALSE;    // the key is compared with raw decoded values
+    pixel.dither = FALSE; // stored with plain rounding
+    pixel.srgb = FALSE;   // the key is compared with raw decoded values
     pixel.colorKey = 0;
     PixelCodecPtr twin;
     newCodec(pixel, twin);
@@ -294,7 +291,7 @@ bool detectWideVectors()
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
 }
 
-std::atomic<int> g_wideVectors{-1};  // -1 until decided
+std::atomic<int> g_wideVectors{-1}; // -1 until decided
 
 } // namespace
 

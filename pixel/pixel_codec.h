@@ -4,6 +4,7 @@
 #pragma once
 
 #include <d3dx/types.h>
+
 #include "pixel/color_services.h"
 #include "pixel/image_region.h"
 
@@ -16,11 +17,11 @@ namespace quillon {
 
 // The range of a codec's channel values.
 enum class ValueClass : std::uint32_t {
-    None = 0,       // no conversion pending
-    Unsigned = 1,   // all four channels in [0, 1]
-    SignedRgb = 2,  // r, g, b in [-1, 1], a in [0, 1]
-    Signed = 3,     // all four in [-1, 1]
-    Float = 4,      // unbounded
+    None = 0,      // no conversion pending
+    Unsigned = 1,  // all four channels in [0, 1]
+    SignedRgb = 2, // r, g, b in [-1, 1], a in [0, 1]
+    Signed = 3,    // all four in [-1, 1]
+    Float = 4,     // unbounded
 };
 
 class PixelCodec {
@@ -55,25 +56,25 @@ public:
 
     D3DFORMAT format;
     ValueClass valueClass;
-    bool byteAddressable;      // whole bytes per pixel (not pairs or blocks)
-    bool srgb;                 // the region's data is gamma-encoded
-    bool bothSrgb;             // both ends of the current blit are gamma-encoded
-    D3DCOLOR colorKey;         // 0: no keying
-    bool hasPalette;           // A8P8 and P8
-    BYTE* pixels;              // pixel (0, 0, 0) of regionBox's coordinates
+    bool byteAddressable; // whole bytes per pixel (not pairs or blocks)
+    bool srgb;            // the region's data is gamma-encoded
+    bool bothSrgb;        // both ends of the current blit are gamma-encoded
+    D3DCOLOR colorKey;    // 0: no keying
+    bool hasPalette;      // A8P8 and P8
+    BYTE* pixels;         // pixel (0, 0, 0) of regionBox's coordinates
     D3DXCOLOR keyColor;
     const DitherTable* ditherTable;
     D3DXCOLOR palette[256];
-    D3DBOX regionBox;          // (0, 0, width, height, 0, depth) once byte-addressable
-    ValueClass sourceClass;    // class of the rows EncodeRow receives, None when equal
-    D3DXCOLOR* ConversionRow;  // owned scratch of width entries, or null
+    D3DBOX regionBox;         // (0, 0, width, height, 0, depth) once byte-addressable
+    ValueClass sourceClass;   // class of the rows EncodeRow receives, None when equal
+    D3DXCOLOR* ConversionRow; // owned scratch of width entries, or null
     UINT rowPitch;
     UINT slicePitch;
     UINT width;
     UINT height;
     UINT depth;
-    UINT rowBytes;             // bytesPerPixel * width
-    UINT bytesPerPixel;        // 0 for pair and block formats
+    UINT rowBytes;      // bytesPerPixel * width
+    UINT bytesPerPixel; // 0 for pair and block formats
 
 protected:
     // storage_bits 0 marks the pair and block formats.

@@ -1,9 +1,9 @@
-#include "pixel/pixel_codec.h"
-
 #include <d3dx/half.h>
+
 #include "base/heap.h"
 #include "pixel/codec_families.h"
 #include "pixel/format_table.h"
+#include "pixel/pixel_codec.h"
 #include "testing/test_image.h"
 
 #include <gtest/gtest.h>
@@ -38,10 +38,7 @@ HRESULT acceptFloatRows(PixelCodec& codec)
 
 bool sameBits(const D3DXCOLOR& a, const D3DXCOLOR& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-std::string show(const D3DXCOLOR& c)
-{
-    return testing::PrintToString(std::vector<float>{c.r, c.g, c.b, c.a});
-}
+std::string show(const D3DXCOLOR& c) { return testing::PrintToString(std::vector<float>{c.r, c.g, c.b, c.a}); }
 
 // [SECTION] Reference layouts
 //
@@ -63,7 +60,7 @@ struct RefLayout {
     D3DFORMAT format;
     UINT bytes;
     ValueClass valueClass;
-    D3DXCOLOR fill;  // what channels the format does not store decode as
+    D3DXCOLOR fill; // what channels the format does not store decode as
     std::vector<RefField> fields;
 };
 
@@ -85,12 +82,21 @@ const std::vector<RefLayout>& referenceLayouts()
         {D3DFMT_R3G3B2, 1, ValueClass::Unsigned, kOnes, {{2, 0, 2, U}, {1, 2, 3, U}, {0, 5, 3, U}}},
         {D3DFMT_A8R3G3B2, 2, ValueClass::Unsigned, kOnes, {{2, 0, 2, U}, {1, 2, 3, U}, {0, 5, 3, U}, {3, 8, 8, U}}},
         {D3DFMT_A8, 1, ValueClass::Unsigned, D3DXCOLOR(0, 0, 0, 1), {{3, 0, 8, U}}},
-        {D3DFMT_A2B10G10R10, 4, ValueClass::Unsigned, kOnes,
+        {D3DFMT_A2B10G10R10,
+         4,
+         ValueClass::Unsigned,
+         kOnes,
          {{0, 0, 10, U}, {1, 10, 10, U}, {2, 20, 10, U}, {3, 30, 2, U}}},
-        {D3DFMT_A2R10G10B10, 4, ValueClass::Unsigned, kOnes,
+        {D3DFMT_A2R10G10B10,
+         4,
+         ValueClass::Unsigned,
+         kOnes,
          {{2, 0, 10, U}, {1, 10, 10, U}, {0, 20, 10, U}, {3, 30, 2, U}}},
         {D3DFMT_G16R16, 4, ValueClass::Unsigned, kOnes, {{0, 0, 16, U}, {1, 16, 16, U}}},
-        {D3DFMT_A16B16G16R16, 8, ValueClass::Unsigned, kOnes,
+        {D3DFMT_A16B16G16R16,
+         8,
+         ValueClass::Unsigned,
+         kOnes,
          {{0, 0, 16, U}, {1, 16, 16, U}, {2, 32, 16, U}, {3, 48, 16, U}}},
         {D3DFMT_R16, 6, ValueClass::Unsigned, kOnes, {{2, 0, 16, U}, {1, 16, 16, U}, {0, 32, 16, U}}},
         {D3DFMT_L8, 1, ValueClass::Unsigned, kOnes, {{0, 0, 8, L}}},
@@ -104,9 +110,15 @@ const std::vector<RefLayout>& referenceLayouts()
         {D3DFMT_X8L8V8U8, 4, ValueClass::SignedRgb, kOnes, {{0, 0, 8, S}, {1, 8, 8, S}, {3, 16, 8, U}}},
         {D3DFMT_Q8W8V8U8, 4, ValueClass::Signed, kOnes, {{0, 0, 8, S}, {1, 8, 8, S}, {2, 16, 8, S}, {3, 24, 8, S}}},
         {D3DFMT_V16U16, 4, ValueClass::SignedRgb, kOnes, {{0, 0, 16, S}, {1, 16, 16, S}}},
-        {D3DFMT_A2W10V10U10, 4, ValueClass::SignedRgb, kOnes,
+        {D3DFMT_A2W10V10U10,
+         4,
+         ValueClass::SignedRgb,
+         kOnes,
          {{0, 0, 10, S}, {1, 10, 10, S}, {2, 20, 10, S}, {3, 30, 2, U}}},
-        {D3DFMT_Q16W16V16U16, 8, ValueClass::Signed, kOnes,
+        {D3DFMT_Q16W16V16U16,
+         8,
+         ValueClass::Signed,
+         kOnes,
          {{0, 0, 16, S}, {1, 16, 16, S}, {2, 32, 16, S}, {3, 48, 16, S}}},
     };
     return layouts;
@@ -141,7 +153,7 @@ D3DXCOLOR referenceDecode(const RefLayout& layout, std::uint64_t v)
     for (const RefField& f : layout.fields) {
         std::int64_t q = fieldValue(f, v);
         if (f.kind == S && q < -levels(f))
-            q = -levels(f);  // the most negative code reads as -S
+            q = -levels(f); // the most negative code reads as -S
         const float value = static_cast<float>(q) * nearestReciprocal(static_cast<long double>(levels(f)));
         if (f.kind == L)
             c[0] = c[1] = c[2] = value;
@@ -165,7 +177,7 @@ std::uint64_t referenceEncode(const RefLayout& layout, const D3DXCOLOR& color, f
             value = sum + wr;
         }
         const float product = value * static_cast<float>(levels(f));
-        const float biased = product + offset;  // rounded to float before truncating
+        const float biased = product + offset; // rounded to float before truncating
         const auto q = static_cast<std::int64_t>(std::trunc(biased));
         v |= (static_cast<std::uint64_t>(q) & mask(f)) << f.shift;
     }
@@ -197,8 +209,9 @@ std::vector<std::uint64_t> storedValues(UINT bytes)
         return values;
     }
     const std::uint64_t all = bytes == 8 ? ~0ULL : (1ULL << (8 * bytes)) - 1;
-    for (std::uint64_t v : std::initializer_list<std::uint64_t>{0, all, 0x0101010101010101ULL & all, 0x7F7F7F7F7F7F7F7FULL & all,
-                            0x8080808080808080ULL & all, 0x8000800080008000ULL & all})
+    for (std::uint64_t v :
+         std::initializer_list<std::uint64_t>{0, all, 0x0101010101010101ULL & all, 0x7F7F7F7F7F7F7F7FULL & all,
+                                              0x8080808080808080ULL & all, 0x8000800080008000ULL & all})
         values.push_back(v);
     std::uint64_t state = 0x9E3779B97F4A7C15ULL;
     for (int i = 0; i < 200000; ++i) {
@@ -266,7 +279,8 @@ TEST_P(PixelCodecRows, EveryStoredValueDecodesAndEncodesLikeTheReference)
                     q = std::max(q, -levels(f)) + 1;
                 back |= (static_cast<std::uint64_t>(q) & mask(f)) << f.shift;
             }
-            const std::uint64_t stored = loadPixel(&target.bytes[static_cast<std::size_t>(x) * layout.bytes], layout.bytes);
+            const std::uint64_t stored =
+                loadPixel(&target.bytes[static_cast<std::size_t>(x) * layout.bytes], layout.bytes);
             if (stored != back || stored != referenceEncode(layout, expected, 0.5f)) {
                 ADD_FAILURE() << std::hex << "round trip of 0x" << v << " gave 0x" << stored << ", expected 0x" << back;
                 ++failures;
@@ -333,9 +347,22 @@ TEST_P(PixelCodecRows, FourPixelsAtATimeMatchOneAtATimeOutOfRange)
     // ones (sixteen at a time, then four); values far outside the class's
     // range (which only direct callers can pass) must still truncate and
     // mask alike.
-    const float kValues[] = {-0.0f, 1.0f, 1.5f, -1.5f, 2.0f, -3.75f, 255.9f, 1e6f, -1e6f, 2147483648.0f, 1e20f,
-                             -1e20f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                             std::numeric_limits<float>::quiet_NaN(), 0.49f};
+    const float kValues[] = {-0.0f,
+                             1.0f,
+                             1.5f,
+                             -1.5f,
+                             2.0f,
+                             -3.75f,
+                             255.9f,
+                             1e6f,
+                             -1e6f,
+                             2147483648.0f,
+                             1e20f,
+                             -1e20f,
+                             std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN(),
+                             0.49f};
     const int kCount = static_cast<int>(sizeof kValues / sizeof kValues[0]);
     for (const RefLayout& layout : referenceLayouts()) {
         if (layout.bytes != 1 && layout.bytes != 2 && layout.bytes != 4)
@@ -396,9 +423,10 @@ TEST_P(PixelCodecRows, HalvesConvertLikeTheHalfFunctions)
         state ^= state << 5;
         std::uint32_t bits = state;
         if (i % 4 == 1)
-            bits = (bits & 0x807FFFFFu) | (static_cast<std::uint32_t>(90 + (state >> 24) % 40) << 23);  // near and below 2^-14
+            bits = (bits & 0x807FFFFFu) |
+                   (static_cast<std::uint32_t>(90 + (state >> 24) % 40) << 23); // near and below 2^-14
         if (i % 8 == 2)
-            bits = (bits & 0xFFFFE000u) | 0x1000u;  // exactly halfway between halves
+            bits = (bits & 0xFFFFE000u) | 0x1000u; // exactly halfway between halves
         float f;
         std::memcpy(&f, &bits, 4);
         floats.push_back(f);
@@ -471,7 +499,7 @@ TEST(PixelCodecLayouts, SingleFloatFormatsCopyTheirBits)
             float f;
             std::memcpy(&f, &bits, 4);
             if (std::isnan(f))
-                f = 0.5f;  // NaN payloads are not promised to survive float moves
+                f = 0.5f; // NaN payloads are not promised to survive float moves
             floats.push_back(f);
             std::memcpy(&source.bytes[4 * i], &f, 4);
         }
@@ -660,7 +688,7 @@ TEST(PixelCodecDecode, KnownCodes)
 
     // CxV8U8 inside the disc: C = sqrt((1 - u^2) - v^2) in single precision.
     TestImage image = makeImage(D3DFMT_CxV8U8, 2, 1);
-    storePixel(image.bytes.data(), 2, 0x4030);  // U 48, V 64
+    storePixel(image.bytes.data(), 2, 0x4030); // U 48, V 64
     PixelCodecPtr codec = makeCodec(image.region);
     D3DXCOLOR row;
     codec->DecodeRow(0, 0, &row);
@@ -717,8 +745,8 @@ TEST(PixelCodecSrgb, FloatFillOfAnSrgbFloatRegionEncodesGamma)
 
 TEST(PixelCodecSrgb, SignedFormatsDropTheFlagExceptL6V5U5)
 {
-    for (D3DFORMAT format : {D3DFMT_V8U8, D3DFMT_Q8W8V8U8, D3DFMT_X8L8V8U8, D3DFMT_L6V5U5, D3DFMT_A8R8G8B8,
-                             D3DFMT_R16F}) {
+    for (D3DFORMAT format :
+         {D3DFMT_V8U8, D3DFMT_Q8W8V8U8, D3DFMT_X8L8V8U8, D3DFMT_L6V5U5, D3DFMT_A8R8G8B8, D3DFMT_R16F}) {
         SCOPED_TRACE(format);
         TestImage image = makeImage(format, 8, 1);
         image.region.srgb = TRUE;
@@ -731,7 +759,7 @@ TEST(PixelCodecSrgb, SignedFormatsDropTheFlagExceptL6V5U5)
     // L6V5U5 treats only its luminance in a: 1/63 decodes through the curve.
     TestImage image = makeImage(D3DFMT_L6V5U5, 2, 1);
     image.region.srgb = TRUE;
-    storePixel(image.bytes.data(), 2, 0x8401);  // L 33, V 0, U 1
+    storePixel(image.bytes.data(), 2, 0x8401); // L 33, V 0, U 1
     PixelCodecPtr codec = makeCodec(image.region);
     D3DXCOLOR row;
     codec->DecodeRow(0, 0, &row);
@@ -755,7 +783,7 @@ TEST(PixelCodecSrgb, BothEndsSrgbUseSquareAndRoot)
     const float g = 0x40 * nearestReciprocal(255);
     EXPECT_EQ(row.g, g * g);
     target->EncodeRow(0, 0, &row);
-    EXPECT_EQ(b.bytes, a.bytes);  // a copy returns the stored values
+    EXPECT_EQ(b.bytes, a.bytes); // a copy returns the stored values
 }
 
 // [SECTION] Value classes
@@ -806,8 +834,8 @@ TEST(PixelCodecConvert, ClassConversionsFollowTheTable)
         const D3DXCOLOR before = c.row;
         target->EncodeRow(0, 0, &c.row);
         EXPECT_TRUE(sameBits(c.row, before));
-        EXPECT_EQ(loadPixel(target_image.bytes.data(), c.bytes), c.expected) << std::hex
-                                                                              << loadPixel(target_image.bytes.data(), c.bytes);
+        EXPECT_EQ(loadPixel(target_image.bytes.data(), c.bytes), c.expected)
+            << std::hex << loadPixel(target_image.bytes.data(), c.bytes);
     }
 }
 
@@ -838,19 +866,23 @@ TEST(PixelCodecColorKey, KeyedPixelsDecodeAsTransparentBlack)
         D3DFORMAT format;
         UINT bytes;
         D3DCOLOR key;
-        D3DXCOLOR storedColor;  // encoded into the image first
+        D3DXCOLOR storedColor; // encoded into the image first
         bool keyed;
     };
     const Case cases[] = {
-        {"X8 with opaque key", D3DFMT_X8R8G8B8, 4, 0xFF102030, D3DXCOLOR(0x10 / 255.0f, 0x20 / 255.0f, 0x30 / 255.0f, 1), true},
+        {"X8 with opaque key", D3DFMT_X8R8G8B8, 4, 0xFF102030,
+         D3DXCOLOR(0x10 / 255.0f, 0x20 / 255.0f, 0x30 / 255.0f, 1), true},
         // Quantising stores the key as the format does: X8 drops its alpha and
         // reads it back as 1, so a key with alpha 0 matches as well.
-        {"X8 with clear key", D3DFMT_X8R8G8B8, 4, 0x00102030, D3DXCOLOR(0x10 / 255.0f, 0x20 / 255.0f, 0x30 / 255.0f, 1), true},
-        {"X8 other colour", D3DFMT_X8R8G8B8, 4, 0xFF102031, D3DXCOLOR(0x10 / 255.0f, 0x20 / 255.0f, 0x30 / 255.0f, 1), false},
+        {"X8 with clear key", D3DFMT_X8R8G8B8, 4, 0x00102030, D3DXCOLOR(0x10 / 255.0f, 0x20 / 255.0f, 0x30 / 255.0f, 1),
+         true},
+        {"X8 other colour", D3DFMT_X8R8G8B8, 4, 0xFF102031, D3DXCOLOR(0x10 / 255.0f, 0x20 / 255.0f, 0x30 / 255.0f, 1),
+         false},
         {"A8R8G8B8", D3DFMT_A8R8G8B8, 4, 0x80FF0000, D3DXCOLOR(1, 0, 0, 0x80 / 255.0f), true},
         {"A8R8G8B8 other alpha", D3DFMT_A8R8G8B8, 4, 0x80FF0000, D3DXCOLOR(1, 0, 0, 1), false},
         // The key is quantised: 0x102030 stored as 5-6-5 reads back as the stored pixel does.
-        {"565 quantised key", D3DFMT_R5G6B5, 2, 0xFF102030, D3DXCOLOR(0x10 / 255.0f, 0x20 / 255.0f, 0x30 / 255.0f, 1), true},
+        {"565 quantised key", D3DFMT_R5G6B5, 2, 0xFF102030, D3DXCOLOR(0x10 / 255.0f, 0x20 / 255.0f, 0x30 / 255.0f, 1),
+         true},
         {"L8", D3DFMT_L8, 1, 0xFF808080, D3DXCOLOR(0.5f, 0.5f, 0.5f, 1), true},
         // Signed: the key is taken as unsigned and converted: 0x80 -> about 0.
         {"V8U8", D3DFMT_V8U8, 2, 0xFF8080FF, D3DXCOLOR(0, 0, 1, 1), true},
@@ -890,7 +922,7 @@ TEST(PixelCodecColorKey, KeyIsComparedBeforeGamma)
     storePixel(image.bytes.data(), 4, 0xFF406080);
     image.region.colorKey = 0xFF406080;
     image.region.srgb = TRUE;
-    image.region.dither = TRUE;  // quantising must round, not dither
+    image.region.dither = TRUE; // quantising must round, not dither
     PixelCodecPtr codec = makeCodec(image.region);
     ASSERT_TRUE(codec);
     EXPECT_TRUE(codec->srgb);
@@ -911,7 +943,7 @@ TEST(PixelCodecPalette, NearestEntryAndTies)
     entries[0] = PALETTEENTRY{255, 255, 255, 255};
     entries[1] = PALETTEENTRY{230, 230, 230, 0};
     entries[3] = PALETTEENTRY{10, 200, 30, 255};
-    entries[7] = entries[3];  // a duplicate later in the palette never wins
+    entries[7] = entries[3]; // a duplicate later in the palette never wins
 
     TestImage p8 = makeImage(D3DFMT_P8, 1, 3);
     p8.region.palette = entries;
@@ -929,11 +961,11 @@ TEST(PixelCodecPalette, NearestEntryAndTies)
     a8p8_codec->EncodeRow(0, 0, row);
     EXPECT_EQ(p8.bytes[0], 1);
     EXPECT_EQ(p8.bytes[1], 3);
-    EXPECT_EQ(a8p8.bytes[0], 0);  // alpha ignored when choosing
-    EXPECT_EQ(a8p8.bytes[1], 0);  // alpha stored on its own
+    EXPECT_EQ(a8p8.bytes[0], 0); // alpha ignored when choosing
+    EXPECT_EQ(a8p8.bytes[1], 0); // alpha stored on its own
     EXPECT_EQ(a8p8.bytes[2], 3);
     EXPECT_EQ(a8p8.bytes[3], 255);
-    EXPECT_EQ(a8p8.bytes[5], 128);  // 127.5 + .5
+    EXPECT_EQ(a8p8.bytes[5], 128); // 127.5 + .5
 }
 
 TEST(PixelCodecPalette, NoPaletteMeansOpaqueWhite)
@@ -999,7 +1031,8 @@ TEST(PixelCodecRegion, SubBoxOfAVolumeIsAddressedRelativeToItsCorner)
     }
     D3DXCOLOR back[3];
     codec->DecodeRow(1, 1, back);
-    EXPECT_TRUE(sameBits(back[2], D3DXCOLOR(2 * nearestReciprocal(255), nearestReciprocal(255), nearestReciprocal(255), 1)));
+    EXPECT_TRUE(
+        sameBits(back[2], D3DXCOLOR(2 * nearestReciprocal(255), nearestReciprocal(255), nearestReciprocal(255), 1)));
 }
 
 // [SECTION] Factory
@@ -1008,10 +1041,13 @@ TEST(CreatePixelCodec, FormatsWithoutACodecFail)
 {
     // Non-lockable depth, codes outside the table, and (for now) the packed
     // pair and block-compressed formats, whose codecs come later.
-    for (DWORD code : {D3DFMT_D16, D3DFMT_D32, D3DFMT_D15S1, D3DFMT_D24S8, D3DFMT_D24X8, D3DFMT_D24X4S4,
-                       D3DFMT_D24FS8, D3DFMT_UNKNOWN, static_cast<D3DFORMAT>(72), D3DFMT_INDEX16,
-                       D3DFMT_VERTEXDATA, D3DFMT_MULTI2_ARGB8, D3DFMT_UYVY, D3DFMT_YUY2, D3DFMT_R8G8_B8G8,
-                       D3DFMT_G8R8_G8B8, D3DFMT_DXT1, D3DFMT_DXT2, D3DFMT_DXT3, D3DFMT_DXT4, D3DFMT_DXT5}) {
+    for (DWORD code : {D3DFMT_D16,       D3DFMT_D32,        D3DFMT_D15S1,
+                       D3DFMT_D24S8,     D3DFMT_D24X8,      D3DFMT_D24X4S4,
+                       D3DFMT_D24FS8,    D3DFMT_UNKNOWN,    static_cast<D3DFORMAT>(72),
+                       D3DFMT_INDEX16,   D3DFMT_VERTEXDATA, D3DFMT_MULTI2_ARGB8,
+                       D3DFMT_UYVY,      D3DFMT_YUY2,       D3DFMT_R8G8_B8G8,
+                       D3DFMT_G8R8_G8B8, D3DFMT_DXT1,       D3DFMT_DXT2,
+                       D3DFMT_DXT3,      D3DFMT_DXT4,       D3DFMT_DXT5}) {
         SCOPED_TRACE(code);
         TestImage image = makeImage(static_cast<D3DFORMAT>(code), 4, 4, 4);
         PixelCodecPtr codec;
@@ -1035,8 +1071,11 @@ TEST(CreatePixelCodec, EveryOrdinaryTableFormatHasACodecOfItsClass)
         case D3DFMT_A8P8: return {ValueClass::Unsigned, 16};
         case D3DFMT_CxV8U8: return {ValueClass::SignedRgb, 16};
         case D3DFMT_R16F: return {ValueClass::Float, 16};
-        case D3DFMT_G16R16F: case D3DFMT_R32F: case D3DFMT_D32F_LOCKABLE: return {ValueClass::Float, 32};
-        case D3DFMT_A16B16G16R16F: case D3DFMT_G32R32F: return {ValueClass::Float, 64};
+        case D3DFMT_G16R16F:
+        case D3DFMT_R32F:
+        case D3DFMT_D32F_LOCKABLE: return {ValueClass::Float, 32};
+        case D3DFMT_A16B16G16R16F:
+        case D3DFMT_G32R32F: return {ValueClass::Float, 64};
         case D3DFMT_A32B32G32R32F: return {ValueClass::Float, 128};
         default: return {ValueClass::None, 0};
         }

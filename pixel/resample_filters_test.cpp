@@ -1,6 +1,5 @@
-#include "pixel/blitter.h"
-
 #include "base/heap.h"
+#include "pixel/blitter.h"
 #include "pixel/resample_weights.h"
 #include "testing/test_image.h"
 
@@ -272,8 +271,8 @@ TEST(LinearTaps, KnownTaps)
         {3, 2, false, 1, {1, 0.25f, 2, 0.75f}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.s) + " -> " + std::to_string(c.d) + (c.wrap ? " wrap" : " mirror") +
-                     " sample " + std::to_string(c.i));
+        SCOPED_TRACE(std::to_string(c.s) + " -> " + std::to_string(c.d) + (c.wrap ? " wrap" : " mirror") + " sample " +
+                     std::to_string(c.i));
         LinearTaps taps = BuildLinearTaps(c.s, c.d, c.wrap);
         ASSERT_TRUE(taps);
         EXPECT_EQ(taps[c.i].index0, c.expected.index0);
@@ -324,7 +323,9 @@ TEST(TriangleWeights, KnownRecords)
         // 2 -> 4: each half of a tent covers two destination samples with
         // mean heights 1/4 and 3/4; mirrored, the outer halves are flat.
         {2, 4, false, {{{0, 1.0f}, {1, 0.75f}, {2, 0.25f}}, {{1, 0.25f}, {2, 0.75f}, {3, 1.0f}}}},
-        {2, 4, true,
+        {2,
+         4,
+         true,
          {{{3, 0.25f}, {0, 0.75f}, {1, 0.75f}, {2, 0.25f}}, {{1, 0.25f}, {2, 0.75f}, {3, 0.75f}, {0, 0.25f}}}},
         // A single source sample flattened at both edges covers everything.
         {1, 4, false, {{{0, 1.0f}, {1, 1.0f}, {2, 1.0f}, {3, 1.0f}}}},
@@ -366,8 +367,8 @@ TEST(TriangleWeights, MatchTheReferenceRecordForRecord)
 
 TEST(TriangleWeights, EveryDestinationSampleReceivesOne)
 {
-    const std::pair<UINT, UINT> sizes[] = {{1, 1},  {1, 5},  {5, 1},    {2, 4},    {4, 2},     {3, 7},
-                                           {7, 3},  {4, 3},  {3, 4},    {16, 5},   {5, 16},    {255, 256},
+    const std::pair<UINT, UINT> sizes[] = {{1, 1},       {1, 5},       {5, 1},     {2, 4},  {4, 2},  {3, 7},
+                                           {7, 3},       {4, 3},       {3, 4},     {16, 5}, {5, 16}, {255, 256},
                                            {1080, 1024}, {1920, 2048}, {640, 480}, {100, 1}};
     for (auto [s, d] : sizes)
         for (bool wrap : {true, false}) {
@@ -571,7 +572,7 @@ TEST(ResampleBlit, TentClampsToTheSourceClassBeforeEncoding)
         const char* name;
         D3DFORMAT format;
         UINT bytes;
-        BYTE fill;  // every byte of the source
+        BYTE fill; // every byte of the source
         ValueClass valueClass;
     };
     const Case cases[] = {
@@ -609,7 +610,7 @@ TEST(ResampleBlit, EmptySourceFailsAndLeavesTheDestinationAlone)
         for (UINT depth : {1u, 2u}) {
             SCOPED_TRACE(std::to_string(filter) + " depth " + std::to_string(depth));
             TestImage source = makeImage(D3DFMT_A8R8G8B8, 4, 4, 4, depth, 0x55);
-            source.region.region.Right = source.region.region.Left;  // no columns
+            source.region.region.Right = source.region.region.Left; // no columns
             TestImage destination = makeImage(D3DFMT_A8R8G8B8, 4, 3, 3, depth, 0xAB);
             EXPECT_EQ(blit(destination, source, filter), E_FAIL);
             EXPECT_TRUE(

@@ -3,8 +3,9 @@
 // allocation fail.
 #pragma once
 
-#include "base/heap.h"
 #include <win32/types.h>
+
+#include "base/heap.h"
 
 #include <memory>
 
@@ -42,8 +43,8 @@ struct TriangleWeights {
     UINT sourceSize;
     UINT destinationSize;
     UINT pairCount;
-    UINT* offsets;    // sourceSize + 1 entries: record j is pairs[offsets[j]] up to pairs[offsets[j + 1]]
-    TentPair* pairs;  // pairCount entries
+    UINT* offsets;   // sourceSize + 1 entries: record j is pairs[offsets[j]] up to pairs[offsets[j + 1]]
+    TentPair* pairs; // pairCount entries
 
     const TentPair* begin(UINT j) const { return pairs + offsets[j]; }
     const TentPair* end(UINT j) const { return pairs + offsets[j + 1]; }

@@ -3,15 +3,15 @@
 // tents add up to 1 everywhere. The last paths of the blit: they finish
 // every resize the cheaper paths left, whatever the filter type.
 #include "pixel/blitter.h"
-
 #include "pixel/resample_weights.h"
+
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <emmintrin.h>
 #include <new>
 
 namespace quillon {
@@ -28,13 +28,12 @@ constexpr float kSmallestWeight = 0.00001f;
 class TentWalker {
 public:
     TentWalker(UINT source_size, UINT destination_size, bool wrap)
-        : sourceSize_(source_size),
-          destinationSize_(destination_size),
-          wrap_(wrap),
-          scale_(static_cast<float>(destination_size) / static_cast<float>(source_size)),
-          half_(0.5f / scale_)
-    {
-    }
+        : sourceSize_(source_size)
+        , destinationSize_(destination_size)
+        , wrap_(wrap)
+        , scale_(static_cast<float>(destination_size) / static_cast<float>(source_size))
+        , half_(0.5f / scale_)
+    {}
 
     // Calls emit(destination index, weight) for each pair of record j.
     template <typename Emit>
@@ -137,9 +136,9 @@ namespace {
 
 // One destination row (2D) or slice (3D) being summed.
 struct RowAccumulator {
-    D3DXCOLOR* buffer;     // null until the first source row or slice reaches it
-    RowAccumulator* next;  // free-list link
-    UINT pending;          // source rows or slices still to add into it
+    D3DXCOLOR* buffer;    // null until the first source row or slice reaches it
+    RowAccumulator* next; // free-list link
+    UINT pending;         // source rows or slices still to add into it
 };
 
 // The accumulators of one blit, with a free list of buffers. Every buffer
@@ -271,17 +270,10 @@ public:
     explicit RangeClamp(ValueClass value_class)
     {
         switch (value_class) {
-        case ValueClass::Unsigned:
-            set(0.0f, 0.0f, 1.0f);
-            break;
-        case ValueClass::SignedRgb:
-            set(-1.0f, 0.0f, 1.0f);
-            break;
-        case ValueClass::Signed:
-            set(-1.0f, -1.0f, 1.0f);
-            break;
-        default:
-            break;  // Float values are unbounded
+        case ValueClass::Unsigned: set(0.0f, 0.0f, 1.0f); break;
+        case ValueClass::SignedRgb: set(-1.0f, 0.0f, 1.0f); break;
+        case ValueClass::Signed: set(-1.0f, -1.0f, 1.0f); break;
+        default: break; // Float values are unbounded
         }
     }
 
@@ -328,8 +320,8 @@ public:
         for (const TentPair* p = wx.pairs; p != end; ++p)
             ++counts_[p->index];
         perColumn_ = *std::max_element(counts_.get(), counts_.get() + columns);
-        taps_.reset(static_cast<TentPair*>(
-            heapAllocate(static_cast<std::size_t>(columns) * perColumn_ * sizeof(TentPair))));
+        taps_.reset(
+            static_cast<TentPair*>(heapAllocate(static_cast<std::size_t>(columns) * perColumn_ * sizeof(TentPair))));
         if (!taps_)
             return;
         std::fill_n(counts_.get(), columns, 0u);

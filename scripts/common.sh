@@ -6,7 +6,7 @@ QUILLON_JOBS=${QUILLON_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # Debian packages the build, the tests and the application need.
 QUILLON_PACKAGES=(
-  cmake ninja-build g++ pkg-config ccache
+  cmake ninja-build g++ pkg-config ccache clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
   libjpeg62-turbo-dev libpng-dev zlib1g-dev

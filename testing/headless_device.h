@@ -3,6 +3,7 @@
 #pragma once
 
 #include <d3d9.h>
+
 #include "platform/win32/com_ref.h"
 
 namespace quillon {

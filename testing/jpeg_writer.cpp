@@ -32,7 +32,8 @@ std::vector<std::uint8_t> writeJpeg(int width, int height, int components, const
         jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(samples + static_cast<std::size_t>(info.next_scanline) * width * components);
+        JSAMPROW row =
+            const_cast<JSAMPROW>(samples + static_cast<std::size_t>(info.next_scanline) * width * components);
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);

@@ -1,10 +1,11 @@
 #include "texture/create_texture.h"
 
+#include <d3dx/filter_texture.h>
+
 #include "pixel/format_table.h"
 #include "pixel/image_region.h"
 #include "platform/win32/com_ref.h"
 #include "texture/decoded_image.h"
-#include <d3dx/filter_texture.h>
 #include "texture/surface_load.h"
 #include "texture/texture_requirements.h"
 
@@ -14,13 +15,13 @@ namespace quillon {
 
 namespace {
 
-constexpr DWORD kQueryUsages = 0x001F8000;  // D3DUSAGE_QUERY_*: asked of the device, never given to it
+constexpr DWORD kQueryUsages = 0x001F8000; // D3DUSAGE_QUERY_*: asked of the device, never given to it
 
 // What the steps decide, from the request and the decoded image.
 struct TexturePlan {
     D3DRESOURCETYPE type;
-    UINT fileLevels;  // the head's chain of levels
-    UINT faces;       // 6 for cube textures, else 1
+    UINT fileLevels; // the head's chain of levels
+    UINT faces;      // 6 for cube textures, else 1
     UINT width;
     UINT height;
     UINT depth;
@@ -336,21 +337,30 @@ HRESULT createAs(const TextureRequest& request, D3DXIMAGE_INFO* info, PALETTEENT
 HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataSize,
                                           IDirect3DTexture9** ppTexture)
 {
-    return D3DXCreateTextureFromFileInMemoryEx(pDevice, pSrcData, SrcDataSize, D3DX_DEFAULT, D3DX_DEFAULT,
-                                               D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
-                                               D3DX_DEFAULT, 0, nullptr, nullptr, ppTexture);
+    return D3DXCreateTextureFromFileInMemoryEx(pDevice, pSrcData, SrcDataSize, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
+                                               0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                               nullptr, nullptr, ppTexture);
 }
 
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataSize, UINT Width,
                                             UINT Height, UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
-                                            DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
-                                            D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
-                                            IDirect3DTexture9** ppTexture)
+                                            DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
+                                            PALETTEENTRY* pPalette, IDirect3DTexture9** ppTexture)
 {
-    const TextureRequest request{.device = pDevice, .data = pSrcData, .size = SrcDataSize, .width = Width,
-                                 .height = Height, .depth = 1, .mipLevels = MipLevels, .usage = Usage,
-                                 .format = Format, .pool = Pool, .filter = Filter, .mipFilter = MipFilter,
-                                 .colorKey = ColorKey, .type = D3DRTYPE_TEXTURE};
+    const TextureRequest request{.device = pDevice,
+                                 .data = pSrcData,
+                                 .size = SrcDataSize,
+                                 .width = Width,
+                                 .height = Height,
+                                 .depth = 1,
+                                 .mipLevels = MipLevels,
+                                 .usage = Usage,
+                                 .format = Format,
+                                 .pool = Pool,
+                                 .filter = Filter,
+                                 .mipFilter = MipFilter,
+                                 .colorKey = ColorKey,
+                                 .type = D3DRTYPE_TEXTURE};
     return createAs(request, pSrcInfo, pPalette, ppTexture);
 }
 
@@ -363,15 +373,25 @@ HRESULT D3DXCreateCubeTextureFromFileInMemory(IDirect3DDevice9* pDevice, LPCVOID
 }
 
 HRESULT D3DXCreateCubeTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataSize,
-                                                UINT Size, UINT MipLevels, DWORD Usage, D3DFORMAT Format,
-                                                D3DPOOL Pool, DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
+                                                UINT Size, UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                                                DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
                                                 D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
                                                 IDirect3DCubeTexture9** ppCubeTexture)
 {
-    const TextureRequest request{.device = pDevice, .data = pSrcData, .size = SrcDataSize, .width = Size,
-                                 .height = Size, .depth = 1, .mipLevels = MipLevels, .usage = Usage,
-                                 .format = Format, .pool = Pool, .filter = Filter, .mipFilter = MipFilter,
-                                 .colorKey = ColorKey, .type = D3DRTYPE_CUBETEXTURE};
+    const TextureRequest request{.device = pDevice,
+                                 .data = pSrcData,
+                                 .size = SrcDataSize,
+                                 .width = Size,
+                                 .height = Size,
+                                 .depth = 1,
+                                 .mipLevels = MipLevels,
+                                 .usage = Usage,
+                                 .format = Format,
+                                 .pool = Pool,
+                                 .filter = Filter,
+                                 .mipFilter = MipFilter,
+                                 .colorKey = ColorKey,
+                                 .type = D3DRTYPE_CUBETEXTURE};
     return createAs(request, pSrcInfo, pPalette, ppCubeTexture);
 }
 
@@ -380,8 +400,7 @@ HRESULT D3DXCreateVolumeTextureFromFileInMemory(IDirect3DDevice9* pDevice, LPCVO
 {
     return D3DXCreateVolumeTextureFromFileInMemoryEx(pDevice, pSrcData, SrcDataSize, D3DX_DEFAULT, D3DX_DEFAULT,
                                                      D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
-                                                     D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr,
-                                                     ppVolumeTexture);
+                                                     D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, ppVolumeTexture);
 }
 
 HRESULT D3DXCreateVolumeTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataSize,
@@ -390,9 +409,19 @@ HRESULT D3DXCreateVolumeTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPC
                                                   D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
                                                   IDirect3DVolumeTexture9** ppVolumeTexture)
 {
-    const TextureRequest request{.device = pDevice, .data = pSrcData, .size = SrcDataSize, .width = Width,
-                                 .height = Height, .depth = Depth, .mipLevels = MipLevels, .usage = Usage,
-                                 .format = Format, .pool = Pool, .filter = Filter, .mipFilter = MipFilter,
-                                 .colorKey = ColorKey, .type = D3DRTYPE_VOLUMETEXTURE};
+    const TextureRequest request{.device = pDevice,
+                                 .data = pSrcData,
+                                 .size = SrcDataSize,
+                                 .width = Width,
+                                 .height = Height,
+                                 .depth = Depth,
+                                 .mipLevels = MipLevels,
+                                 .usage = Usage,
+                                 .format = Format,
+                                 .pool = Pool,
+                                 .filter = Filter,
+                                 .mipFilter = MipFilter,
+                                 .colorKey = ColorKey,
+                                 .type = D3DRTYPE_VOLUMETEXTURE};
     return createAs(request, pSrcInfo, pPalette, ppVolumeTexture);
 }

@@ -1,10 +1,9 @@
-#include "texture/create_texture.h"
-
 #include "pixel/blitter.h"
 #include "pixel/halve_box.h"
 #include "platform/d3d9/profile.h"
 #include "testing/jpeg_writer.h"
 #include "testing/test_device.h"
+#include "texture/create_texture.h"
 #include "texture/decoded_image.h"
 #include "texture/surface_load.h"
 
@@ -52,9 +51,9 @@ std::vector<std::uint32_t> levelPixels(IDirect3DDevice9* device, IDirect3DTextur
     EXPECT_EQ(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, copy.put(),
                                                   nullptr),
               S_OK);
-    EXPECT_EQ(D3DXLoadSurfaceFromSurface(copy.get(), nullptr, nullptr, source.get(), nullptr, nullptr,
-                                         D3DX_FILTER_NONE, 0),
-              S_OK);
+    EXPECT_EQ(
+        D3DXLoadSurfaceFromSurface(copy.get(), nullptr, nullptr, source.get(), nullptr, nullptr, D3DX_FILTER_NONE, 0),
+        S_OK);
     return readSurfacePixels(copy.get());
 }
 
@@ -87,9 +86,9 @@ TEST(CreateTexture, ColourJpegBecomesAPowerOfTwoMipChain)
     const std::vector<std::uint8_t> file = pictureJpeg(200, 100);
     ComRef<IDirect3DDevice9> device = makeTestDevice();
     ComRef<IDirect3DTexture9> texture;
-    ASSERT_EQ(D3DXCreateTextureFromFileInMemory(device.get(), file.data(), static_cast<UINT>(file.size()),
-                                                texture.put()),
-              S_OK);
+    ASSERT_EQ(
+        D3DXCreateTextureFromFileInMemory(device.get(), file.data(), static_cast<UINT>(file.size()), texture.put()),
+        S_OK);
     ASSERT_EQ(texture->GetLevelCount(), 9u);
     D3DSURFACE_DESC desc;
     ASSERT_EQ(texture->GetLevelDesc(0, &desc), S_OK);
@@ -116,7 +115,7 @@ TEST(CreateTexture, ColourJpegBecomesAPowerOfTwoMipChain)
                 ASSERT_EQ(actual[i] & 0x00FFFFFF, expected[i]) << i;
             above = actual;
         } else {
-            above = levelPixels(device.get(), texture.get(), level);  // a one-pixel-high level: the float path
+            above = levelPixels(device.get(), texture.get(), level); // a one-pixel-high level: the float path
         }
         w = lw;
         h = lh;
@@ -147,13 +146,12 @@ TEST(CreateTexture, DefaultPoolIsFilledThroughAStagingTexture)
     const std::vector<std::uint8_t> file = pictureJpeg(64, 32);
     ComRef<IDirect3DDevice9> device = makeTestDevice();
     ComRef<IDirect3DTexture9> managed, video;
-    ASSERT_EQ(D3DXCreateTextureFromFileInMemory(device.get(), file.data(), static_cast<UINT>(file.size()),
-                                                managed.put()),
-              S_OK);
-    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(device.get(), file.data(), static_cast<UINT>(file.size()),
-                                                  D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
-                                                  D3DPOOL_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr,
-                                                  video.put()),
+    ASSERT_EQ(
+        D3DXCreateTextureFromFileInMemory(device.get(), file.data(), static_cast<UINT>(file.size()), managed.put()),
+        S_OK);
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(
+                  device.get(), file.data(), static_cast<UINT>(file.size()), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
+                  0, D3DFMT_UNKNOWN, D3DPOOL_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, video.put()),
               S_OK);
     ASSERT_EQ(video->GetLevelCount(), managed->GetLevelCount());
     for (UINT level = 0; level < video->GetLevelCount(); ++level)

@@ -1,7 +1,8 @@
 #include "texture/debug_mute.h"
 
-#include "base/direct3d_registry.h"
 #include <d3d9.h>
+
+#include "base/direct3d_registry.h"
 #include "platform/win32/module.h"
 
 #include <atomic>
@@ -19,7 +20,7 @@ using DebugSetMuteFunction = INT (*)(BOOL mute);
 
 std::mutex g_mutex;
 DebugSetMuteFunction g_exports[2] = {nullptr, nullptr};
-int g_do_not_mute = -1;  // not yet read
+int g_do_not_mute = -1; // not yet read
 
 } // namespace
 

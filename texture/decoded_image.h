@@ -4,8 +4,9 @@
 // file-based loaders read it.
 #pragma once
 
-#include "base/heap.h"
 #include <d3dx/image_info.h>
+
+#include "base/heap.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,8 +31,8 @@ struct DecodedImage {
     UINT height = 0;
     UINT depth = 0;
     D3DBOX box = {};
-    UINT rowPitch = 0;               // between rows of 4 x 4 blocks for DXT
-    UINT slicePitch = 0;             // 0 for flat images
+    UINT rowPitch = 0;   // between rows of 4 x 4 blocks for DXT
+    UINT slicePitch = 0; // 0 for flat images
     D3DRESOURCETYPE resourceType = D3DRTYPE_TEXTURE;
     D3DXIMAGE_FILEFORMAT fileFormat = D3DXIFF_BMP;
     std::unique_ptr<DecodedImage> nextLevel;

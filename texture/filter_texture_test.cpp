@@ -124,7 +124,8 @@ TEST(FilterTexture, EveryCubeFaceIsFiltered)
         ASSERT_EQ(cube->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(face), 0, top.put()), S_OK);
         ASSERT_EQ(cube->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(face), 1, next.put()), S_OK);
         // Mirror addressing at the edges, as cube faces need.
-        EXPECT_EQ(readSurfacePixels(next.get()), blitted(top.get(), next.get(), D3DX_FILTER_TRIANGLE | D3DX_FILTER_MIRROR))
+        EXPECT_EQ(readSurfacePixels(next.get()),
+                  blitted(top.get(), next.get(), D3DX_FILTER_TRIANGLE | D3DX_FILTER_MIRROR))
             << "face " << face;
     }
 }

@@ -5,18 +5,18 @@
 // decompressor and goes with jpeg_destroy_decompress on every path. Between
 // setjmp and any longjmp the frame holds only plain C objects, so nothing
 // with a destructor is skipped by the jump.
+#include "math/mmx.h"
 #include "texture/decoded_image.h"
 
-#include "math/mmx.h"
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
-#include <emmintrin.h>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 namespace quillon {
 
@@ -33,7 +33,7 @@ struct MemorySource {
     jpeg_source_mgr manager;
     const JOCTET* data;
     std::size_t size;
-    bool handedOver;  // the bytes were given to the library once already
+    bool handedOver; // the bytes were given to the library once already
 };
 
 [[noreturn]] void exitWithError(j_common_ptr info)

@@ -1,9 +1,8 @@
-#include "texture/decoded_image.h"
-
 #include "base/heap.h"
 #include "math/mmx.h"
 #include "testing/jpeg_writer.h"
 #include "testing/scoped_registry.h"
+#include "texture/decoded_image.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +12,6 @@
 #include <vector>
 
 using namespace quillon;
-
 
 namespace {
 
@@ -27,7 +25,7 @@ std::vector<std::uint8_t> gradient(int width, int height, int components)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < components; ++c) {
-                const int value = c == 0 ? x * 255 / std::max(width - 1, 1)
+                const int value = c == 0   ? x * 255 / std::max(width - 1, 1)
                                   : c == 1 ? y * 255 / std::max(height - 1, 1)
                                            : 40 + 40 * c;
                 samples[(static_cast<std::size_t>(y) * width + x) * components + c] = static_cast<std::uint8_t>(value);
@@ -123,8 +121,11 @@ TEST(JpegReader, ColourIsExactlyTheLibrarysRgbRepacked)
         unsigned restartRows;
     };
     const Case cases[] = {
-        {"4:2:0", 2, 2, false, 0},       {"4:2:2", 2, 1, false, 0}, {"4:4:4", 1, 1, false, 0},
-        {"4:2:0 progressive", 2, 2, true, 0}, {"4:2:2 with restarts", 2, 1, false, 1},
+        {"4:2:0", 2, 2, false, 0},
+        {"4:2:2", 2, 1, false, 0},
+        {"4:4:4", 1, 1, false, 0},
+        {"4:2:0 progressive", 2, 2, true, 0},
+        {"4:2:2 with restarts", 2, 1, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

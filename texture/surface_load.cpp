@@ -169,9 +169,8 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* pDestSurface, const PALETT
 }
 
 HRESULT D3DXLoadVolumeFromVolume(IDirect3DVolume9* pDestVolume, const PALETTEENTRY* pDestPalette,
-                                 const D3DBOX* pDestBox, IDirect3DVolume9* pSrcVolume,
-                                 const PALETTEENTRY* pSrcPalette, const D3DBOX* pSrcBox, DWORD Filter,
-                                 D3DCOLOR ColorKey)
+                                 const D3DBOX* pDestBox, IDirect3DVolume9* pSrcVolume, const PALETTEENTRY* pSrcPalette,
+                                 const D3DBOX* pSrcBox, DWORD Filter, D3DCOLOR ColorKey)
 {
     if (pDestVolume == nullptr || pSrcVolume == nullptr)
         return D3DERR_INVALIDCALL;
@@ -187,9 +186,8 @@ HRESULT D3DXLoadVolumeFromVolume(IDirect3DVolume9* pDestVolume, const PALETTEENT
 }
 
 HRESULT D3DXLoadSurfaceFromFileInMemory(IDirect3DSurface9* pDestSurface, const PALETTEENTRY* pDestPalette,
-                                        const RECT* pDestRect, LPCVOID pSrcData, UINT SrcDataSize,
-                                        const RECT* pSrcRect, DWORD Filter, D3DCOLOR ColorKey,
-                                        D3DXIMAGE_INFO* pSrcInfo)
+                                        const RECT* pDestRect, LPCVOID pSrcData, UINT SrcDataSize, const RECT* pSrcRect,
+                                        DWORD Filter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo)
 {
     if (pDestSurface == nullptr || pSrcData == nullptr || SrcDataSize == 0)
         return D3DERR_INVALIDCALL;
@@ -211,8 +209,7 @@ HRESULT D3DXLoadSurfaceFromFileInMemory(IDirect3DSurface9* pDestSurface, const P
 
 HRESULT D3DXLoadVolumeFromFileInMemory(IDirect3DVolume9* pDestVolume, const PALETTEENTRY* pDestPalette,
                                        const D3DBOX* pDestBox, LPCVOID pSrcData, UINT SrcDataSize,
-                                       const D3DBOX* pSrcBox, DWORD Filter, D3DCOLOR ColorKey,
-                                       D3DXIMAGE_INFO* pSrcInfo)
+                                       const D3DBOX* pSrcBox, DWORD Filter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo)
 {
     if (pDestVolume == nullptr || pSrcData == nullptr || SrcDataSize == 0)
         return D3DERR_INVALIDCALL;

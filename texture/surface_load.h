@@ -3,9 +3,9 @@
 // filter with dithering); success is always S_OK.
 #pragma once
 
-#include "pixel/image_region.h"
-
 #include <d3dx/surface_load.h>
+
+#include "pixel/image_region.h"
 
 namespace quillon {
 

@@ -1,9 +1,8 @@
-#include "texture/surface_load.h"
-
 #include "platform/d3d9/device_testing.h"
 #include "platform/win32/debug_trace.h"
 #include "testing/jpeg_writer.h"
 #include "testing/test_device.h"
+#include "texture/surface_load.h"
 #include "texture/surface_lock.h"
 
 #include <gtest/gtest.h>
@@ -144,20 +143,21 @@ TEST(SurfaceLock, PartialLocksAlignToBlocksAndPairs)
     struct Case {
         D3DFORMAT format;
         RECT rect;
-        D3DBOX expected;  // the region handed on, relative to the locked corner
-        std::size_t offset;  // bytes from the surface's start to the locked corner
+        D3DBOX expected;    // the region handed on, relative to the locked corner
+        std::size_t offset; // bytes from the surface's start to the locked corner
     };
     // DXT1 16 x 16: 4 blocks of 8 bytes a row; YUY2 16 x 16: 32 bytes a row.
     const Case cases[] = {
         {D3DFMT_DXT1, {5, 5, 9, 9}, {1, 1, 5, 5, 0, 1}, 1 * 32 + 1 * 8},
         {D3DFMT_YUY2, {3, 2, 6, 5}, {1, 0, 4, 3, 0, 1}, 2 * 32 + 2 * 2},
         {D3DFMT_A8R8G8B8, {3, 2, 6, 5}, {0, 0, 3, 3, 0, 1}, 2 * 64 + 3 * 4},
-        {D3DFMT_DXT1, {1, 1, 15, 15}, {1, 1, 15, 15, 0, 1}, 0},  // aligns to the whole surface
+        {D3DFMT_DXT1, {1, 1, 15, 15}, {1, 1, 15, 15, 0, 1}, 0}, // aligns to the whole surface
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "format " << c.format);
         ComRef<IDirect3DSurface9> surface;
-        ASSERT_EQ(device->CreateOffscreenPlainSurface(16, 16, c.format, D3DPOOL_SYSTEMMEM, surface.put(), nullptr), S_OK);
+        ASSERT_EQ(device->CreateOffscreenPlainSurface(16, 16, c.format, D3DPOOL_SYSTEMMEM, surface.put(), nullptr),
+                  S_OK);
         D3DLOCKED_RECT whole;
         ASSERT_EQ(surface->LockRect(&whole, nullptr, D3DLOCK_READONLY), S_OK);
         BYTE* start = static_cast<BYTE*>(whole.pBits);
@@ -279,8 +279,9 @@ TEST(SurfaceLoad, OntoItselfReadsFromACopy)
     ASSERT_EQ(loadPixels(surface.get(), before, 4, 2), S_OK);
     // Shift the left three columns right by one: in place this would smear.
     const RECT from = {0, 0, 3, 2}, to = {1, 0, 4, 2};
-    ASSERT_EQ(D3DXLoadSurfaceFromSurface(surface.get(), nullptr, &to, surface.get(), nullptr, &from, D3DX_FILTER_NONE, 0),
-              S_OK);
+    ASSERT_EQ(
+        D3DXLoadSurfaceFromSurface(surface.get(), nullptr, &to, surface.get(), nullptr, &from, D3DX_FILTER_NONE, 0),
+        S_OK);
     const std::vector<std::uint32_t> after = readSurfacePixels(surface.get());
     for (UINT y = 0; y < 2; ++y) {
         EXPECT_EQ(after[y * 4], before[y * 4]);
@@ -316,8 +317,9 @@ TEST(SurfaceLoad, DefaultPoolSurfacesLoadFromSystemMemoryWithAnyFilter)
     const std::vector<std::uint32_t> pixels = numbered(4, 4, 3);
     ASSERT_EQ(loadPixels(source.get(), pixels, 4, 4), S_OK);
     for (DWORD filter : {D3DX_FILTER_NONE, D3DX_FILTER_BOX}) {
-        ASSERT_EQ(D3DXLoadSurfaceFromSurface(destination.get(), nullptr, nullptr, source.get(), nullptr, nullptr, filter, 0),
-                  S_OK);
+        ASSERT_EQ(
+            D3DXLoadSurfaceFromSurface(destination.get(), nullptr, nullptr, source.get(), nullptr, nullptr, filter, 0),
+            S_OK);
         ComRef<IDirect3DTexture9> back = makeTexture(device.get(), 4, 4, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM);
         ComRef<IDirect3DSurface9> check = levelOf(back.get());
         ASSERT_EQ(D3DXLoadSurfaceFromSurface(check.get(), nullptr, nullptr, destination.get(), nullptr, nullptr,
@@ -391,15 +393,17 @@ TEST(VolumeLoad, FromMemoryAndFromAnotherVolume)
 {
     ComRef<IDirect3DDevice9> device = makeTestDevice();
     ComRef<IDirect3DVolumeTexture9> texture, copy, video;
-    ASSERT_EQ(device->CreateVolumeTexture(2, 2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture.put(), nullptr), S_OK);
-    ASSERT_EQ(device->CreateVolumeTexture(2, 2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, copy.put(), nullptr), S_OK);
+    ASSERT_EQ(device->CreateVolumeTexture(2, 2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture.put(), nullptr),
+              S_OK);
+    ASSERT_EQ(device->CreateVolumeTexture(2, 2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, copy.put(), nullptr),
+              S_OK);
     ASSERT_EQ(device->CreateVolumeTexture(2, 2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, video.put(), nullptr), S_OK);
     ComRef<IDirect3DVolume9> volume, other, refused;
     ASSERT_EQ(texture->GetVolumeLevel(0, volume.put()), S_OK);
     ASSERT_EQ(copy->GetVolumeLevel(0, other.put()), S_OK);
     ASSERT_EQ(video->GetVolumeLevel(0, refused.put()), S_OK);
 
-    const std::vector<std::uint32_t> pixels = numbered(2, 4, 9);  // 2 x 2 x 2
+    const std::vector<std::uint32_t> pixels = numbered(2, 4, 9); // 2 x 2 x 2
     const D3DBOX whole = {0, 0, 2, 2, 0, 2};
     ASSERT_EQ(D3DXLoadVolumeFromMemory(volume.get(), nullptr, nullptr, pixels.data(), D3DFMT_A8R8G8B8, 8, 16, nullptr,
                                        &whole, D3DX_FILTER_NONE, 0),

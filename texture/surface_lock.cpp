@@ -63,8 +63,8 @@ void SurfaceLock::releaseCopy()
     releaseAndClear(device_);
 }
 
-HRESULT SurfaceLock::Lock(ImageRegion& out, IDirect3DSurface9* surface, const PALETTEENTRY* palette,
-                          const RECT* rect, D3DCOLOR color_key, DWORD flags)
+HRESULT SurfaceLock::Lock(ImageRegion& out, IDirect3DSurface9* surface, const PALETTEENTRY* palette, const RECT* rect,
+                          D3DCOLOR color_key, DWORD flags)
 {
     for (;;) {
         Unlock();
@@ -169,8 +169,8 @@ HRESULT SurfaceLock::readIntoCopy(IDirect3DSurface9* surface, const D3DSURFACE_D
     // A surface the CPU cannot read (a render target in video memory, say):
     // let the device copy it into a lockable render target first.
     ComRef<IDirect3DSurface9> readable;
-    hr = device_->CreateRenderTarget(desc.Width, desc.Height, desc.Format, D3DMULTISAMPLE_NONE, 0, TRUE,
-                                     readable.put(), nullptr);
+    hr = device_->CreateRenderTarget(desc.Width, desc.Height, desc.Format, D3DMULTISAMPLE_NONE, 0, TRUE, readable.put(),
+                                     nullptr);
     if (SUCCEEDED(hr))
         hr = device_->StretchRect(surface, nullptr, readable.get(), nullptr, D3DTEXF_NONE);
     if (SUCCEEDED(hr))
@@ -224,7 +224,8 @@ HRESULT CopySurfaceBits(IDirect3DSurface9* source, IDirect3DSurface9* destinatio
     const auto row_bytes = static_cast<std::size_t>(std::min(from.Pitch, to.Pitch));
     for (UINT y = 0; y < rows; ++y) {
         std::memcpy(static_cast<BYTE*>(to.pBits) + static_cast<std::size_t>(y) * static_cast<std::size_t>(to.Pitch),
-                    static_cast<const BYTE*>(from.pBits) + static_cast<std::size_t>(y) * static_cast<std::size_t>(from.Pitch),
+                    static_cast<const BYTE*>(from.pBits) +
+                        static_cast<std::size_t>(y) * static_cast<std::size_t>(from.Pitch),
                     row_bytes);
     }
     destination->UnlockRect();
@@ -267,8 +268,8 @@ HRESULT VolumeLock::Lock(ImageRegion& out, IDirect3DVolume9* volume, const PALET
         LONG left = static_cast<LONG>(region.Left), top = static_cast<LONG>(region.Top);
         LONG right = static_cast<LONG>(region.Right), bottom = static_cast<LONG>(region.Bottom);
         alignToBlocks(desc.Format, desc.Width, desc.Height, left, top, right, bottom);
-        locked_box = D3DBOX{static_cast<UINT>(left), static_cast<UINT>(top), static_cast<UINT>(right),
-                            static_cast<UINT>(bottom), region.Front, region.Back};
+        locked_box = D3DBOX{static_cast<UINT>(left),   static_cast<UINT>(top), static_cast<UINT>(right),
+                            static_cast<UINT>(bottom), region.Front,           region.Back};
         partial = locked_box.Left != 0 || locked_box.Top != 0 || locked_box.Front != 0 ||
                   locked_box.Right != desc.Width || locked_box.Bottom != desc.Height || locked_box.Back != desc.Depth;
     }

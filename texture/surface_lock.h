@@ -4,15 +4,16 @@
 // written back on Unlock.
 #pragma once
 
-#include "pixel/image_region.h"
 #include <d3d9.h>
+
+#include "pixel/image_region.h"
 
 namespace quillon {
 
 // Flags of the lock helpers.
-inline constexpr DWORD LOCK_READ_ONLY = 0x1;         // the caller will not write
-inline constexpr DWORD LOCK_THROUGH_COPY = 0x10000;  // even if an in-place lock would work (surfaces)
-inline constexpr DWORD LOCK_OVERWRITE = 0x20000;     // every pixel will be written: old contents may go
+inline constexpr DWORD LOCK_READ_ONLY = 0x1;        // the caller will not write
+inline constexpr DWORD LOCK_THROUGH_COPY = 0x10000; // even if an in-place lock would work (surfaces)
+inline constexpr DWORD LOCK_OVERWRITE = 0x20000;    // every pixel will be written: old contents may go
 
 class SurfaceLock {
 public:

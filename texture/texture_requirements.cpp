@@ -23,11 +23,11 @@ constexpr DWORD kUnknownUsageBits = 0xFFE039EC;
 // luminance, never the other way round; signed and depth only for their own.
 constexpr bool kKindsMix[5][5] = {
     // Rgb   Palettized Luminance Signed DepthStencil
-    {true, false, false, false, false},  // Rgb
-    {true, true, false, false, false},   // Palettized
-    {true, false, true, false, false},   // Luminance
-    {false, false, false, true, false},  // Signed
-    {false, false, false, false, true},  // DepthStencil
+    {true, false, false, false, false}, // Rgb
+    {true, true, false, false, false},  // Palettized
+    {true, false, true, false, false},  // Luminance
+    {false, false, false, true, false}, // Signed
+    {false, false, false, false, true}, // DepthStencil
 };
 
 bool kindsMix(FormatKind wanted, FormatKind candidate)
@@ -39,17 +39,11 @@ bool kindsMix(FormatKind wanted, FormatKind candidate)
 
 // The smallest power of two not below value (1 for 0); sizes above 2^31 have
 // none in 32 bits and stop at 2^31.
-UINT raiseToPowerOfTwo(UINT value)
-{
-    return value > (1u << 31) ? (1u << 31) : std::bit_ceil(std::max(value, 1u));
-}
+UINT raiseToPowerOfTwo(UINT value) { return value > (1u << 31) ? (1u << 31) : std::bit_ceil(std::max(value, 1u)); }
 
 // Up to a multiple of 4, the block size; the largest such value for sizes
 // that would wrap.
-UINT roundUpToBlock(UINT value)
-{
-    return value > 0xFFFFFFFCu ? 0xFFFFFFFCu : (value + 3) & ~3u;
-}
+UINT roundUpToBlock(UINT value) { return value > 0xFFFFFFFCu ? 0xFFFFFFFCu : (value + 3) & ~3u; }
 
 struct TypeCaps {
     DWORD pow2;
@@ -59,12 +53,9 @@ struct TypeCaps {
 TypeCaps capsBitsFor(D3DRESOURCETYPE type)
 {
     switch (type) {
-    case D3DRTYPE_VOLUMETEXTURE:
-        return {D3DPTEXTURECAPS_VOLUMEMAP_POW2, D3DPTEXTURECAPS_MIPVOLUMEMAP};
-    case D3DRTYPE_CUBETEXTURE:
-        return {D3DPTEXTURECAPS_CUBEMAP_POW2, D3DPTEXTURECAPS_MIPCUBEMAP};
-    default:
-        return {D3DPTEXTURECAPS_POW2, D3DPTEXTURECAPS_MIPMAP};
+    case D3DRTYPE_VOLUMETEXTURE: return {D3DPTEXTURECAPS_VOLUMEMAP_POW2, D3DPTEXTURECAPS_MIPVOLUMEMAP};
+    case D3DRTYPE_CUBETEXTURE: return {D3DPTEXTURECAPS_CUBEMAP_POW2, D3DPTEXTURECAPS_MIPCUBEMAP};
+    default: return {D3DPTEXTURECAPS_POW2, D3DPTEXTURECAPS_MIPMAP};
     }
 }
 
@@ -128,8 +119,8 @@ D3DFORMAT ChooseDeviceFormat(IDirect3DDevice9* device, DWORD Usage, D3DRESOURCET
     for (const PixelFormatInfo& row : pixelFormatTable()) {
         if (row.format == D3DFMT_UNKNOWN)
             continue;
-        if (d3d && FAILED(d3d->CheckDeviceFormat(caps.AdapterOrdinal, caps.DeviceType, mode.Format, usage,
-                                                 ResourceType, row.format)))
+        if (d3d && FAILED(d3d->CheckDeviceFormat(caps.AdapterOrdinal, caps.DeviceType, mode.Format, usage, ResourceType,
+                                                 row.format)))
             continue;
         // What was asked for wins outright, substitutable or not.
         if (row.format == wanted.format)

@@ -2,9 +2,9 @@
 // device accepts, and finding the supported format closest to a wanted one.
 #pragma once
 
-#include "pixel/format_table.h"
-
 #include <d3dx/texture_requirements.h>
+
+#include "pixel/format_table.h"
 
 namespace quillon {
 

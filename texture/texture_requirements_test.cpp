@@ -1,10 +1,9 @@
-#include "texture/texture_requirements.h"
-
 #include "platform/d3d9/profile.h"
 #include "platform/win32/module.h"
 #include "testing/scoped_registry.h"
 #include "testing/test_device.h"
 #include "texture/debug_mute.h"
+#include "texture/texture_requirements.h"
 
 #include <gtest/gtest.h>
 
@@ -77,8 +76,8 @@ public:
         if (Adapter != adapter_.caps.AdapterOrdinal || DeviceType != adapter_.caps.DeviceType ||
             AdapterFormat != adapter_.mode.Format)
             return D3DERR_NOTAVAILABLE;
-        const bool listed = std::find(adapter_.formats.begin(), adapter_.formats.end(), CheckFormat) !=
-                            adapter_.formats.end();
+        const bool listed =
+            std::find(adapter_.formats.begin(), adapter_.formats.end(), CheckFormat) != adapter_.formats.end();
         return adapter_.everyFormat || listed ? S_OK : D3DERR_NOTAVAILABLE;
     }
     HRESULT GetDeviceCaps(UINT, D3DDEVTYPE, D3DCAPS9*) override { return E_NOTIMPL; }
@@ -257,11 +256,11 @@ TEST(FormatDistance, KindsDecideWhatMayStandIn)
     const D3DFORMAT by_kind[5] = {D3DFMT_A8R8G8B8, D3DFMT_P8, D3DFMT_A8L8, D3DFMT_Q8W8V8U8, D3DFMT_D24S8};
     const bool may_stand_in[5][5] = {
         // Rgb  Palettized Luminance Signed DepthStencil  (candidate)
-        {true, false, false, false, false},  // Rgb wanted
-        {true, true, false, false, false},   // Palettized
-        {true, false, true, false, false},   // Luminance
-        {false, false, false, true, false},  // Signed
-        {false, false, false, false, true},  // DepthStencil
+        {true, false, false, false, false}, // Rgb wanted
+        {true, true, false, false, false},  // Palettized
+        {true, false, true, false, false},  // Luminance
+        {false, false, false, true, false}, // Signed
+        {false, false, false, false, true}, // DepthStencil
     };
     for (int w = 0; w < 5; ++w) {
         for (int c = 0; c < 5; ++c) {
@@ -283,7 +282,7 @@ TEST(ChooseDeviceFormat, WithoutDeviceTheTableDecides)
         D3DFORMAT expected;
     };
     PixelFormatInfo no_channels = unnamedRow(D3DFMT_D16, 8);
-    no_channels.blueBits = 0;  // a depth "format" with nothing but alpha
+    no_channels.blueBits = 0; // a depth "format" with nothing but alpha
     const Case cases[] = {
         {"unknown: the 8888 fallback row", GetPixelFormatInfo(D3DFMT_UNKNOWN), D3DFMT_A8R8G8B8},
         {"an exact match is taken though never a substitute", GetPixelFormatInfo(D3DFMT_DXT1), D3DFMT_DXT1},
@@ -311,10 +310,11 @@ TEST(ChooseDeviceFormat, PicksAmongWhatTheDeviceSupports)
     const Case cases[] = {
         // both score 16; the earlier row wins, whatever order the device lists them in
         {"32-bit only", {D3DFMT_A2R10G10B10, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8}, D3DFMT_A1R5G5B5, D3DFMT_A8R8G8B8},
-        {"gained bits before a lost alpha", {D3DFMT_A2R10G10B10, D3DFMT_X8R8G8B8}, D3DFMT_A1R5G5B5,
-         D3DFMT_A2R10G10B10},
+        {"gained bits before a lost alpha", {D3DFMT_A2R10G10B10, D3DFMT_X8R8G8B8}, D3DFMT_A1R5G5B5, D3DFMT_A2R10G10B10},
         {"a lost alpha as the last resort", {D3DFMT_X8R8G8B8}, D3DFMT_A1R5G5B5, D3DFMT_X8R8G8B8},
-        {"an unsupported exact match is not taken", {D3DFMT_R5G6B5, D3DFMT_A1R5G5B5, D3DFMT_A8R8G8B8}, D3DFMT_DXT1,
+        {"an unsupported exact match is not taken",
+         {D3DFMT_R5G6B5, D3DFMT_A1R5G5B5, D3DFMT_A8R8G8B8},
+         D3DFMT_DXT1,
          D3DFMT_A8R8G8B8},
         {"a supported exact match is", {D3DFMT_A8R8G8B8, D3DFMT_DXT1}, D3DFMT_DXT1, D3DFMT_DXT1},
         {"never a substitute, even at score 0", {D3DFMT_R8G8B8, D3DFMT_DXT1}, D3DFMT_X8R8G8B8, D3DFMT_UNKNOWN},
@@ -349,8 +349,7 @@ TEST(ChooseDeviceFormat, ProbesEveryRowOnceWithTheDevicesModeAndType)
 
     // An exact match ends the walk at its row, the table's fifth.
     adapter.probes.clear();
-    EXPECT_EQ(ChooseDeviceFormat(&device, 0, D3DRTYPE_TEXTURE, GetPixelFormatInfo(D3DFMT_X1R5G5B5)),
-              D3DFMT_X1R5G5B5);
+    EXPECT_EQ(ChooseDeviceFormat(&device, 0, D3DRTYPE_TEXTURE, GetPixelFormatInfo(D3DFMT_X1R5G5B5)), D3DFMT_X1R5G5B5);
     EXPECT_EQ(adapter.probes.size(), 5u);
 }
 
@@ -464,8 +463,8 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o)
 Outcome check(IDirect3DDevice9* device, const Request& r)
 {
     Outcome o{r.width, r.height, r.depth, r.levels, r.format};
-    EXPECT_EQ(CheckTextureRequirementsCore(device, &o.width, &o.height, &o.depth, &o.levels, r.usage, &o.format,
-                                           r.pool, r.type),
+    EXPECT_EQ(CheckTextureRequirementsCore(device, &o.width, &o.height, &o.depth, &o.levels, r.usage, &o.format, r.pool,
+                                           r.type),
               S_OK);
     return o;
 }
@@ -496,81 +495,144 @@ TEST(CheckTextureRequirements, OnTheRuntimesProfiles)
     };
     const Case cases[] = {
         // formats
-        {"all defaults", "classic", {kTex, kDef, kDef, kDef, kDef, 0, D3DFMT_UNKNOWN, kManaged},
+        {"all defaults",
+         "classic",
+         {kTex, kDef, kDef, kDef, kDef, 0, D3DFMT_UNKNOWN, kManaged},
          {256, 256, 1, 9, D3DFMT_A8R8G8B8}},
-        {"supported format kept", "classic", {kTex, 64, 64, kDef, kDef, 0, D3DFMT_X8R8G8B8, kManaged},
+        {"supported format kept",
+         "classic",
+         {kTex, 64, 64, kDef, kDef, 0, D3DFMT_X8R8G8B8, kManaged},
          {64, 64, 1, 7, D3DFMT_X8R8G8B8}},
-        {"R8G8B8 unsupported", "classic", {kTex, 64, 64, kDef, kDef, 0, D3DFMT_R8G8B8, kManaged},
+        {"R8G8B8 unsupported",
+         "classic",
+         {kTex, 64, 64, kDef, kDef, 0, D3DFMT_R8G8B8, kManaged},
          {64, 64, 1, 7, D3DFMT_X8R8G8B8}},
-        {"L8 with luminance", "classic", {kTex, 64, 64, kDef, kDef, 0, D3DFMT_L8, kManaged},
-         {64, 64, 1, 7, D3DFMT_L8}},
-        {"L8 without luminance", "nonpow2", {kTex, 64, 64, kDef, kDef, 0, D3DFMT_L8, kManaged},
+        {"L8 with luminance", "classic", {kTex, 64, 64, kDef, kDef, 0, D3DFMT_L8, kManaged}, {64, 64, 1, 7, D3DFMT_L8}},
+        {"L8 without luminance",
+         "nonpow2",
+         {kTex, 64, 64, kDef, kDef, 0, D3DFMT_L8, kManaged},
          {64, 64, 1, 7, D3DFMT_X8R8G8B8}},
         // A1R5G5B5 and A4R4G4B4 both lose 16 bits at 16 bits per pixel
-        {"16-bit colour: tie to the earlier row", "colour16", {kTex, 64, 64, kDef, kDef, 0, D3DFMT_UNKNOWN, kManaged},
+        {"16-bit colour: tie to the earlier row",
+         "colour16",
+         {kTex, 64, 64, kDef, kDef, 0, D3DFMT_UNKNOWN, kManaged},
          {64, 64, 1, 7, D3DFMT_A1R5G5B5}},
         // sizes and their defaults
-        {"width only", "classic", {kTex, 64, kDef, kDef, kDef, 0, D3DFMT_A8R8G8B8, kManaged},
+        {"width only",
+         "classic",
+         {kTex, 64, kDef, kDef, kDef, 0, D3DFMT_A8R8G8B8, kManaged},
          {64, 64, 1, 7, D3DFMT_A8R8G8B8}},
-        {"height only", "classic", {kTex, kDef, 32, kDef, kDef, 0, D3DFMT_A8R8G8B8, kManaged},
+        {"height only",
+         "classic",
+         {kTex, kDef, 32, kDef, kDef, 0, D3DFMT_A8R8G8B8, kManaged},
          {32, 32, 1, 6, D3DFMT_A8R8G8B8}},
         {"zero sizes", "classic", {kTex, 0, 0, 0, kDef, 0, D3DFMT_A8R8G8B8, kManaged}, {1, 1, 1, 1, D3DFMT_A8R8G8B8}},
-        {"zero width", "classic", {kTex, 0, 16, kDef, kDef, 0, D3DFMT_A8R8G8B8, kManaged},
+        {"zero width",
+         "classic",
+         {kTex, 0, 16, kDef, kDef, 0, D3DFMT_A8R8G8B8, kManaged},
          {1, 16, 1, 5, D3DFMT_A8R8G8B8}},
         // limits and powers of two
-        {"300 x 200 on a power-of-two device", "classic", {kTex, 300, 200, kDef, kDef, 0, D3DFMT_A8R8G8B8, kManaged},
+        {"300 x 200 on a power-of-two device",
+         "classic",
+         {kTex, 300, 200, kDef, kDef, 0, D3DFMT_A8R8G8B8, kManaged},
          {512, 256, 1, 10, D3DFMT_A8R8G8B8}},
-        {"one level does not escape without NONPOW2CONDITIONAL", "classic",
-         {kTex, 300, 200, kDef, 1, 0, D3DFMT_A8R8G8B8, kManaged}, {512, 256, 1, 1, D3DFMT_A8R8G8B8}},
-        {"NONPOW2CONDITIONAL, one level", "nonpow2", {kTex, 300, 200, kDef, 1, 0, D3DFMT_A8R8G8B8, kManaged},
+        {"one level does not escape without NONPOW2CONDITIONAL",
+         "classic",
+         {kTex, 300, 200, kDef, 1, 0, D3DFMT_A8R8G8B8, kManaged},
+         {512, 256, 1, 1, D3DFMT_A8R8G8B8}},
+        {"NONPOW2CONDITIONAL, one level",
+         "nonpow2",
+         {kTex, 300, 200, kDef, 1, 0, D3DFMT_A8R8G8B8, kManaged},
          {300, 200, 1, 1, D3DFMT_A8R8G8B8}},
-        {"NONPOW2CONDITIONAL, default levels", "nonpow2", {kTex, 300, 200, kDef, kDef, 0, D3DFMT_A8R8G8B8, kManaged},
+        {"NONPOW2CONDITIONAL, default levels",
+         "nonpow2",
+         {kTex, 300, 200, kDef, kDef, 0, D3DFMT_A8R8G8B8, kManaged},
          {512, 256, 1, 10, D3DFMT_A8R8G8B8}},
-        {"NONPOW2CONDITIONAL, levels 0", "nonpow2", {kTex, 300, 200, kDef, 0, 0, D3DFMT_A8R8G8B8, kManaged},
+        {"NONPOW2CONDITIONAL, levels 0",
+         "nonpow2",
+         {kTex, 300, 200, kDef, 0, 0, D3DFMT_A8R8G8B8, kManaged},
          {512, 256, 1, 10, D3DFMT_A8R8G8B8}},
-        {"clamped to the maximum", "classic", {kTex, 8000, 8000, kDef, kDef, 0, D3DFMT_A8R8G8B8, kManaged},
+        {"clamped to the maximum",
+         "classic",
+         {kTex, 8000, 8000, kDef, kDef, 0, D3DFMT_A8R8G8B8, kManaged},
          {4096, 4096, 1, 13, D3DFMT_A8R8G8B8}},
-        {"aspect ratio 0 is no limit", "classic", {kTex, 4096, 1, kDef, kDef, 0, D3DFMT_A8R8G8B8, kManaged},
+        {"aspect ratio 0 is no limit",
+         "classic",
+         {kTex, 4096, 1, kDef, kDef, 0, D3DFMT_A8R8G8B8, kManaged},
          {4096, 1, 1, 13, D3DFMT_A8R8G8B8}},
         // block-compressed sizes, after the power of two
         {"1 x 1 DXT1", "classic", {kTex, 1, 1, kDef, kDef, 0, D3DFMT_DXT1, kManaged}, {4, 4, 1, 3, D3DFMT_DXT1}},
-        {"5 x 3 DXT5, one level, no power of two", "nonpow2", {kTex, 5, 3, kDef, 1, 0, D3DFMT_DXT5, kManaged},
+        {"5 x 3 DXT5, one level, no power of two",
+         "nonpow2",
+         {kTex, 5, 3, kDef, 1, 0, D3DFMT_DXT5, kManaged},
          {8, 4, 1, 1, D3DFMT_DXT5}},
         // cube maps
-        {"cube 100", "classic", {kCube, 100, 100, kDef, kDef, 0, D3DFMT_A8R8G8B8, kManaged},
+        {"cube 100",
+         "classic",
+         {kCube, 100, 100, kDef, kDef, 0, D3DFMT_A8R8G8B8, kManaged},
          {128, 128, 1, 8, D3DFMT_A8R8G8B8}},
-        {"cube 100 x 60 takes the larger side", "classic", {kCube, 100, 60, kDef, kDef, 0, D3DFMT_A8R8G8B8, kManaged},
+        {"cube 100 x 60 takes the larger side",
+         "classic",
+         {kCube, 100, 60, kDef, kDef, 0, D3DFMT_A8R8G8B8, kManaged},
          {128, 128, 1, 8, D3DFMT_A8R8G8B8}},
-        {"cube 60 x 100 too", "classic", {kCube, 60, 100, kDef, kDef, 0, D3DFMT_A8R8G8B8, kManaged},
+        {"cube 60 x 100 too",
+         "classic",
+         {kCube, 60, 100, kDef, kDef, 0, D3DFMT_A8R8G8B8, kManaged},
          {128, 128, 1, 8, D3DFMT_A8R8G8B8}},
         // volumes
-        {"volume clamped to its extent", "classic", {kVol, 300, 300, 300, kDef, 0, D3DFMT_A8R8G8B8, kManaged},
+        {"volume clamped to its extent",
+         "classic",
+         {kVol, 300, 300, 300, kDef, 0, D3DFMT_A8R8G8B8, kManaged},
          {256, 256, 256, 9, D3DFMT_A8R8G8B8}},
-        {"volume depth counts for levels", "classic", {kVol, 4, 4, 100, kDef, 0, D3DFMT_A8R8G8B8, kManaged},
+        {"volume depth counts for levels",
+         "classic",
+         {kVol, 4, 4, 100, kDef, 0, D3DFMT_A8R8G8B8, kManaged},
          {4, 4, 128, 8, D3DFMT_A8R8G8B8}},
-        {"volume depth 0", "classic", {kVol, 8, 8, 0, kDef, 0, D3DFMT_A8R8G8B8, kManaged},
+        {"volume depth 0",
+         "classic",
+         {kVol, 8, 8, 0, kDef, 0, D3DFMT_A8R8G8B8, kManaged},
          {8, 8, 1, 4, D3DFMT_A8R8G8B8}},
         // level counts
-        {"a count within the chain is kept", "classic", {kTex, 64, 64, kDef, 3, 0, D3DFMT_A8R8G8B8, kManaged},
+        {"a count within the chain is kept",
+         "classic",
+         {kTex, 64, 64, kDef, 3, 0, D3DFMT_A8R8G8B8, kManaged},
          {64, 64, 1, 3, D3DFMT_A8R8G8B8}},
-        {"a count beyond the chain", "classic", {kTex, 64, 64, kDef, 20, 0, D3DFMT_A8R8G8B8, kManaged},
+        {"a count beyond the chain",
+         "classic",
+         {kTex, 64, 64, kDef, 20, 0, D3DFMT_A8R8G8B8, kManaged},
          {64, 64, 1, 7, D3DFMT_A8R8G8B8}},
-        {"autogen, default count", "classic", {kTex, 64, 64, kDef, kDef, kAutogen, D3DFMT_A8R8G8B8, kManaged},
+        {"autogen, default count",
+         "classic",
+         {kTex, 64, 64, kDef, kDef, kAutogen, D3DFMT_A8R8G8B8, kManaged},
          {64, 64, 1, 0, D3DFMT_A8R8G8B8}},
-        {"autogen, count 3", "classic", {kTex, 64, 64, kDef, 3, kAutogen, D3DFMT_A8R8G8B8, kManaged},
+        {"autogen, count 3",
+         "classic",
+         {kTex, 64, 64, kDef, 3, kAutogen, D3DFMT_A8R8G8B8, kManaged},
          {64, 64, 1, 0, D3DFMT_A8R8G8B8}},
-        {"autogen, one level", "classic", {kTex, 64, 64, kDef, 1, kAutogen, D3DFMT_A8R8G8B8, kManaged},
+        {"autogen, one level",
+         "classic",
+         {kTex, 64, 64, kDef, 1, kAutogen, D3DFMT_A8R8G8B8, kManaged},
          {64, 64, 1, 1, D3DFMT_A8R8G8B8}},
-        {"usage D3DX_DEFAULT is no usage", "classic", {kTex, 64, 64, kDef, kDef, kDef, D3DFMT_A8R8G8B8, kManaged},
+        {"usage D3DX_DEFAULT is no usage",
+         "classic",
+         {kTex, 64, 64, kDef, kDef, kDef, D3DFMT_A8R8G8B8, kManaged},
          {64, 64, 1, 7, D3DFMT_A8R8G8B8}},
         // scratch: no format check, no limits, no power of two
-        {"scratch ignores the limits", "classic", {kTex, 8000, 3, kDef, kDef, 0, D3DFMT_UNKNOWN, kScratch},
+        {"scratch ignores the limits",
+         "classic",
+         {kTex, 8000, 3, kDef, kDef, 0, D3DFMT_UNKNOWN, kScratch},
          {8000, 3, 1, 13, D3DFMT_A8R8G8B8}},
-        {"scratch keeps any format", "colour16", {kTex, 300, 200, kDef, kDef, 0, D3DFMT_V8U8, kScratch},
+        {"scratch keeps any format",
+         "colour16",
+         {kTex, 300, 200, kDef, kDef, 0, D3DFMT_V8U8, kScratch},
          {300, 200, 1, 9, D3DFMT_V8U8}},
-        {"scratch still aligns blocks", "classic", {kTex, 5, 3, kDef, kDef, 0, D3DFMT_DXT1, kScratch},
+        {"scratch still aligns blocks",
+         "classic",
+         {kTex, 5, 3, kDef, kDef, 0, D3DFMT_DXT1, kScratch},
          {8, 4, 1, 4, D3DFMT_DXT1}},
-        {"scratch ignores the mip caps", "nonpow2", {kTex, 300, 200, kDef, kDef, 0, D3DFMT_A8R8G8B8, kScratch},
+        {"scratch ignores the mip caps",
+         "nonpow2",
+         {kTex, 300, 200, kDef, kDef, 0, D3DFMT_A8R8G8B8, kScratch},
          {300, 200, 1, 9, D3DFMT_A8R8G8B8}},
     };
     for (const Case& c : cases) {
@@ -604,16 +666,16 @@ TEST(CheckTextureRequirements, FollowsTheDeviceCaps)
          16, 16, 1, 5},
         {"ratio 4, wide", kMips, 4096, 4096, 4, kTex, 256, 16, 1, kDef, 64, 16, 1, 7},
         {"ratio 4, tall", kMips, 4096, 4096, 4, kTex, 16, 256, 1, kDef, 16, 64, 1, 7},
-        {"no aspect rule for volumes", kMips | D3DPTEXTURECAPS_SQUAREONLY, 4096, 4096, 1, kVol, 64, 16, 1, kDef, 64,
-         16, 1, 7},
+        {"no aspect rule for volumes", kMips | D3DPTEXTURECAPS_SQUAREONLY, 4096, 4096, 1, kVol, 64, 16, 1, kDef, 64, 16,
+         1, 7},
         {"width and height limits", kMips, 512, 128, 0, kTex, 1000, 1000, 1, kDef, 512, 128, 1, 10},
         // the ratio applies to the clamped sides: 512 x 128 becomes 256 x 128
         {"limits, then the ratio", kMips, 512, 128, 2, kTex, 1000, 1000, 1, kDef, 256, 128, 1, 9},
         {"no mip caps", 0, 4096, 4096, 0, kTex, 256, 256, 1, kDef, 256, 256, 1, 1},
         {"cube maps need their own mip bit", D3DPTEXTURECAPS_MIPMAP | D3DPTEXTURECAPS_MIPVOLUMEMAP, 4096, 4096, 0,
          kCube, 64, 64, 1, kDef, 64, 64, 1, 1},
-        {"volumes need their own mip bit", D3DPTEXTURECAPS_MIPMAP | D3DPTEXTURECAPS_MIPCUBEMAP, 4096, 4096, 0, kVol,
-         64, 64, 64, kDef, 64, 64, 64, 1},
+        {"volumes need their own mip bit", D3DPTEXTURECAPS_MIPMAP | D3DPTEXTURECAPS_MIPCUBEMAP, 4096, 4096, 0, kVol, 64,
+         64, 64, kDef, 64, 64, 64, 1},
         {"the texture power-of-two bit leaves cubes alone", kMips | D3DPTEXTURECAPS_POW2, 4096, 4096, 0, kCube, 100,
          100, 1, kDef, 100, 100, 1, 7},
         {"the cube and volume bits leave textures alone",
@@ -623,8 +685,8 @@ TEST(CheckTextureRequirements, FollowsTheDeviceCaps)
          4},
         {"NONPOW2CONDITIONAL alone, odd size", kMips | D3DPTEXTURECAPS_NONPOW2CONDITIONAL, 4096, 4096, 0, kTex, 300,
          200, 1, kDef, 300, 200, 1, 1},
-        {"NONPOW2CONDITIONAL alone, power-of-two size", kMips | D3DPTEXTURECAPS_NONPOW2CONDITIONAL, 4096, 4096, 0,
-         kTex, 256, 64, 1, kDef, 256, 64, 1, 9},
+        {"NONPOW2CONDITIONAL alone, power-of-two size", kMips | D3DPTEXTURECAPS_NONPOW2CONDITIONAL, 4096, 4096, 0, kTex,
+         256, 64, 1, kDef, 256, 64, 1, 9},
         // no 32-bit power of two lies above 2^31
         {"beyond 2^31", kMips | D3DPTEXTURECAPS_POW2, 0xFFFFFFFF, 0xFFFFFFFF, 0, kTex, 0x80000001, 1, 1, kDef,
          0x80000000, 1, 1, 32},
@@ -656,8 +718,8 @@ TEST(CheckTextureRequirements, RefusalsWriteNothing)
     const auto attempt = [](IDirect3DDevice9* device, DWORD usage, D3DPOOL pool, D3DFORMAT format) {
         UINT width = 77, height = 55, depth = 33, levels = 11;
         D3DFORMAT written = format;
-        const HRESULT hr = CheckTextureRequirementsCore(device, &width, &height, &depth, &levels, usage, &written,
-                                                        pool, D3DRTYPE_TEXTURE);
+        const HRESULT hr = CheckTextureRequirementsCore(device, &width, &height, &depth, &levels, usage, &written, pool,
+                                                        D3DRTYPE_TEXTURE);
         if (FAILED(hr)) {
             EXPECT_EQ(width, 77u);
             EXPECT_EQ(height, 55u);
@@ -673,8 +735,7 @@ TEST(CheckTextureRequirements, RefusalsWriteNothing)
         const DWORD usage = DWORD{1} << bit;
         SCOPED_TRACE(testing::Message() << "usage " << std::hex << usage);
         const bool known = (usage & 0xFFE039EC) == 0;
-        EXPECT_EQ(attempt(&permissive, usage, D3DPOOL_MANAGED, D3DFMT_A8R8G8B8),
-                  known ? S_OK : D3DERR_INVALIDCALL);
+        EXPECT_EQ(attempt(&permissive, usage, D3DPOOL_MANAGED, D3DFMT_A8R8G8B8), known ? S_OK : D3DERR_INVALIDCALL);
     }
     EXPECT_EQ(attempt(&permissive, 0x001FC613, D3DPOOL_MANAGED, D3DFMT_A8R8G8B8), S_OK) << "all known bits at once";
     EXPECT_EQ(attempt(&permissive, D3DUSAGE_WRITEONLY, D3DPOOL_SCRATCH, D3DFMT_A8R8G8B8), D3DERR_INVALIDCALL);
@@ -704,7 +765,8 @@ TEST(CheckTextureRequirements, PublicEntriesAndMissingPointers)
     ASSERT_TRUE(classic && nonpow2);
 
     // Nothing to read and nothing to write.
-    EXPECT_EQ(D3DXCheckTextureRequirements(classic.get(), nullptr, nullptr, nullptr, 0, nullptr, D3DPOOL_MANAGED), S_OK);
+    EXPECT_EQ(D3DXCheckTextureRequirements(classic.get(), nullptr, nullptr, nullptr, 0, nullptr, D3DPOOL_MANAGED),
+              S_OK);
     EXPECT_EQ(D3DXCheckCubeTextureRequirements(classic.get(), nullptr, nullptr, 0, nullptr, D3DPOOL_MANAGED), S_OK);
     EXPECT_EQ(D3DXCheckVolumeTextureRequirements(classic.get(), nullptr, nullptr, nullptr, nullptr, 0, nullptr,
                                                  D3DPOOL_MANAGED),

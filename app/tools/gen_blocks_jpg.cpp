@@ -5,21 +5,21 @@
 //   gen_blocks_jpg <output path>
 #include <cstdio>
 #include <cstdlib>
-#include <jpeglib.h>
 #include <vector>
+
+#include <jpeglib.h>
 
 namespace {
 
 constexpr int kSize = 256;
-constexpr int kBlocks = 4;  // per side
-constexpr int kSeam = 4;    // pixels of seam around each block
+constexpr int kBlocks = 4; // per side
+constexpr int kSeam = 4;   // pixels of seam around each block
 
 // One colour per block, bright and distinct from the scene's green clear
 // colour and the white of the cursor square.
 constexpr unsigned char kColours[kBlocks * kBlocks][3] = {
-    {220, 40, 40},  {240, 160, 20}, {240, 220, 40}, {40, 90, 220},
-    {160, 60, 200}, {30, 170, 200}, {230, 90, 150}, {120, 80, 40},
-    {40, 60, 140},  {250, 120, 90}, {90, 40, 110},  {200, 200, 210},
+    {220, 40, 40},  {240, 160, 20}, {240, 220, 40},  {40, 90, 220},   {160, 60, 200}, {30, 170, 200},
+    {230, 90, 150}, {120, 80, 40},  {40, 60, 140},   {250, 120, 90},  {90, 40, 110},  {200, 200, 210},
     {180, 30, 90},  {60, 130, 230}, {250, 200, 120}, {110, 110, 120},
 };
 

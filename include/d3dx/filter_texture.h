@@ -1,9 +1,9 @@
 // Filling a texture's mip levels from one of its levels.
 #pragma once
 
-#include <d3dx/filter.h>
 #include <d3d9.h>
 #include <d3dx/defaults.h>
+#include <d3dx/filter.h>
 
 // Fills every level below SrcLevel (D3DX_DEFAULT: 0) of a plain, cube or
 // volume texture by filtering down from it. pPalette (256 entries or null)

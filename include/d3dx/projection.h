@@ -10,8 +10,8 @@ D3DXVECTOR3* D3DXVec3Project(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV, const D3D
 D3DXVECTOR3* D3DXVec3Unproject(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV, const D3DVIEWPORT9* pViewport,
                                const D3DXMATRIX* pProjection, const D3DXMATRIX* pView, const D3DXMATRIX* pWorld);
 D3DXVECTOR3* D3DXVec3ProjectArray(D3DXVECTOR3* pOut, UINT OutStride, const D3DXVECTOR3* pV, UINT VStride,
-                                  const D3DVIEWPORT9* pViewport, const D3DXMATRIX* pProjection,
-                                  const D3DXMATRIX* pView, const D3DXMATRIX* pWorld, UINT n);
+                                  const D3DVIEWPORT9* pViewport, const D3DXMATRIX* pProjection, const D3DXMATRIX* pView,
+                                  const D3DXMATRIX* pWorld, UINT n);
 D3DXVECTOR3* D3DXVec3UnprojectArray(D3DXVECTOR3* pOut, UINT OutStride, const D3DXVECTOR3* pV, UINT VStride,
                                     const D3DVIEWPORT9* pViewport, const D3DXMATRIX* pProjection,
                                     const D3DXMATRIX* pView, const D3DXMATRIX* pWorld, UINT n);

@@ -34,6 +34,9 @@ struct D3DXFLOAT16 {
 static_assert(sizeof(D3DXFLOAT16) == 2);
 
 // [SECTION] Vectors
+//
+// The operators are kept one to a line, as a table.
+// clang-format off
 
 struct D3DXVECTOR2 {
     D3DXVECTOR2() = default;
@@ -238,6 +241,8 @@ struct D3DXCOLOR {
     float r, g, b, a;
 };
 
+// clang-format on
+
 static_assert(sizeof(D3DXVECTOR2) == 8 && sizeof(D3DXVECTOR3) == 12 && sizeof(D3DXVECTOR4) == 16);
 static_assert(sizeof(D3DXMATRIX) == 64 && sizeof(D3DXQUATERNION) == 16 && sizeof(D3DXPLANE) == 16);
 static_assert(sizeof(D3DXCOLOR) == 16);
@@ -261,7 +266,10 @@ inline float D3DXQuaternionDot(const D3DXQUATERNION* a, const D3DXQUATERNION* b)
 {
     return a->x * b->x + a->y * b->y + a->z * b->z + a->w * b->w;
 }
-inline float D3DXPlaneDotNormal(const D3DXPLANE* p, const D3DXVECTOR3* v) { return p->a * v->x + p->b * v->y + p->c * v->z; }
+inline float D3DXPlaneDotNormal(const D3DXPLANE* p, const D3DXVECTOR3* v)
+{
+    return p->a * v->x + p->b * v->y + p->c * v->z;
+}
 inline float D3DXPlaneDotCoord(const D3DXPLANE* p, const D3DXVECTOR3* v)
 {
     return p->a * v->x + p->b * v->y + p->c * v->z + p->d;

@@ -33,7 +33,7 @@ int main()
         double hi = lo + step;
         double a = inverseSqrt(lo);
         double b = inverseSqrt(hi);
-        double slope = (b - a) / step;                       // exact in double
+        double slope = (b - a) / step;                        // exact in double
         float intercept = static_cast<float>(a - slope * lo); // one rounding, to nearest
         std::printf("    {%af, %af}, // %d\n", static_cast<float>(slope), intercept, i);
     }

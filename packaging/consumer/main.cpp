@@ -59,10 +59,7 @@ bool texture(IDirect3DDevice9* device)
     return ok || fail("the last level is not red");
 }
 
-bool resultCodes()
-{
-    return (FAILED(D3DERR_INVALIDCALL) && SUCCEEDED(S_OK)) || fail("wrong result codes");
-}
+bool resultCodes() { return (FAILED(D3DERR_INVALIDCALL) && SUCCEEDED(S_OK)) || fail("wrong result codes"); }
 
 bool runtime()
 {

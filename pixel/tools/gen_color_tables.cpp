@@ -21,7 +21,7 @@ void printOffsets(const char* name, bool dither)
         std::printf("    {");
         for (int column = 0; column < 8; ++column) {
             float offset = dither ? static_cast<float>(2 * kDitherRanks[row][column & 3] + 1) / 32.0f : 0.5f;
-            std::printf("%s%.5ff", column == 0 ? "" : ", ", offset);  // (2k + 1) / 32 is exact in 5 decimals
+            std::printf("%s%.5ff", column == 0 ? "" : ", ", offset); // (2k + 1) / 32 is exact in 5 decimals
         }
         std::printf("},\n");
     }

@@ -1,5 +1,6 @@
-#include <d3d9.h>
 #include "platform/d3d9/debug_output.h"
+
+#include <d3d9.h>
 
 #include "platform/win32/debug_trace.h"
 

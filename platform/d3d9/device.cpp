@@ -247,7 +247,7 @@ HRESULT Device::checkTextureRequest(D3DRESOURCETYPE type, UINT width, UINT heigh
             d3d9Message("D3DUSAGE_AUTOGENMIPMAP needs 0 or 1 levels and a video-memory pool");
             return D3DERR_INVALIDCALL;
         }
-        *levels = 1;  // the runtime keeps the generated levels to itself
+        *levels = 1; // the runtime keeps the generated levels to itself
     }
     if (*levels == 0)
         *levels = chain;
@@ -338,7 +338,8 @@ HRESULT Device::CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage,
 HRESULT Device::CreateVolumeTexture(UINT Width, UINT Height, UINT Depth, UINT Levels, DWORD Usage, D3DFORMAT Format,
                                     D3DPOOL Pool, IDirect3DVolumeTexture9** ppVolumeTexture, HANDLE* pSharedHandle)
 {
-    if (ppVolumeTexture == nullptr || pSharedHandle != nullptr || (Usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)))
+    if (ppVolumeTexture == nullptr || pSharedHandle != nullptr ||
+        (Usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)))
         return D3DERR_INVALIDCALL;
     HRESULT hr = checkTextureRequest(D3DRTYPE_VOLUMETEXTURE, Width, Height, Depth, &Levels, Usage, Format, Pool);
     if (FAILED(hr))
@@ -400,7 +401,8 @@ HRESULT Device::CreateRenderTarget(UINT Width, UINT Height, D3DFORMAT Format, D3
         return D3DERR_INVALIDCALL;
     }
     Surface* surface = nullptr;
-    HRESULT hr = newSurface(Width, Height, Format, {D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, Lockable != FALSE}, &surface);
+    HRESULT hr =
+        newSurface(Width, Height, Format, {D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, Lockable != FALSE}, &surface);
     if (SUCCEEDED(hr))
         *ppSurface = surface;
     return hr;
@@ -453,7 +455,8 @@ void copyBlocks(const LevelMemory& source, const RECT& rect, LevelMemory& destin
         static_cast<std::size_t>((static_cast<UINT>(rect.right - rect.left) + layout.blockWidth - 1) /
                                  layout.blockWidth) *
         layout.blockBytes;
-    const BYTE* from = source.bytes.data() + static_cast<std::size_t>(rect.top / static_cast<LONG>(layout.blockHeight)) * source.rowPitch +
+    const BYTE* from = source.bytes.data() +
+                       static_cast<std::size_t>(rect.top / static_cast<LONG>(layout.blockHeight)) * source.rowPitch +
                        static_cast<std::size_t>(rect.left / static_cast<LONG>(layout.blockWidth)) * layout.blockBytes;
     BYTE* to = destination.bytes.data() +
                static_cast<std::size_t>(at.y / static_cast<LONG>(layout.blockHeight)) * destination.rowPitch +
@@ -629,8 +632,8 @@ HRESULT Device::StretchRect(IDirect3DSurface9* pSourceSurface, const RECT* pSour
         return S_OK;
     }
     // Scaling and conversion between the 32-bit colour formats only.
-    const bool colour32 = (in == D3DFMT_A8R8G8B8 || in == D3DFMT_X8R8G8B8) &&
-                          (out == D3DFMT_A8R8G8B8 || out == D3DFMT_X8R8G8B8);
+    const bool colour32 =
+        (in == D3DFMT_A8R8G8B8 || in == D3DFMT_X8R8G8B8) && (out == D3DFMT_A8R8G8B8 || out == D3DFMT_X8R8G8B8);
     if (!colour32) {
         d3d9Message("StretchRect cannot scale or convert format %u to %u", static_cast<unsigned>(in),
                     static_cast<unsigned>(out));
@@ -793,8 +796,8 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCo
     }
     if (PrimitiveCount == 0)
         return S_OK;
-    return drawPrimitiveUP(pipeline_, colorTarget_, depthStencil_ != nullptr ? &depthTarget_ : nullptr,
-                           PrimitiveType, PrimitiveCount, pVertexStreamZeroData, VertexStreamZeroStride);
+    return drawPrimitiveUP(pipeline_, colorTarget_, depthStencil_ != nullptr ? &depthTarget_ : nullptr, PrimitiveType,
+                           PrimitiveCount, pVertexStreamZeroData, VertexStreamZeroStride);
 }
 
 // [SECTION] State
@@ -978,11 +981,11 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
     ++presented_;
     HWND window = hDestWindowOverride != nullptr ? hDestWindowOverride : parameters_.hDeviceWindow;
     if (window == nullptr)
-        return S_OK;  // headless: the frame is only counted
+        return S_OK; // headless: the frame is only counted
     const LevelMemory& frame = backBuffer_->memory;
     // The window scales the frame to its client area.
-    if (!win32::presentToWindow(window, frame.bytes.data(), static_cast<int>(frame.width), static_cast<int>(frame.height),
-                                static_cast<int>(frame.rowPitch)))
+    if (!win32::presentToWindow(window, frame.bytes.data(), static_cast<int>(frame.width),
+                                static_cast<int>(frame.height), static_cast<int>(frame.rowPitch)))
         d3d9Message("Present to a window that no longer exists");
     return S_OK;
 }

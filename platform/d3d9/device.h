@@ -84,8 +84,7 @@ public:
     void setLost(bool lost) { lost_ = lost; }
 
 private:
-    Device(Direct3D* direct3d, const D3DDEVICE_CREATION_PARAMETERS& creation,
-           const D3DPRESENT_PARAMETERS& parameters);
+    Device(Direct3D* direct3d, const D3DDEVICE_CREATION_PARAMETERS& creation, const D3DPRESENT_PARAMETERS& parameters);
     ~Device();
 
     HRESULT checkTextureRequest(D3DRESOURCETYPE type, UINT width, UINT height, UINT depth, UINT* levels, DWORD usage,
@@ -106,9 +105,9 @@ private:
     // The implicit surfaces share the device's count and die with it.
     std::unique_ptr<Surface> backBuffer_;
     std::unique_ptr<Surface> autoDepth_;
-    Surface* renderTarget_ = nullptr;   // referenced
-    Surface* depthStencil_ = nullptr;   // referenced, or null
-    IDirect3DBaseTexture9* textures_[8] = {};  // referenced
+    Surface* renderTarget_ = nullptr;         // referenced
+    Surface* depthStencil_ = nullptr;         // referenced, or null
+    IDirect3DBaseTexture9* textures_[8] = {}; // referenced
     DWORD stage_states_[8][kD3DTextureStageStateCount] = {};
     DWORD sampler_states_[8][kD3DSamplerStateCount] = {};
     PipelineState pipeline_;

@@ -1,9 +1,9 @@
 #include <d3d9.h>
-#include "platform/d3d9/device_testing.h"
+
 #include "platform/d3d9/debug_output.h"
+#include "platform/d3d9/device_testing.h"
 #include "platform/d3d9/profile.h"
 #include "platform/win32/com_ref.h"
-
 #include "platform/win32/debug_trace.h"
 #include "platform/win32/module.h"
 #include "platform/win32/window.h"
@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-
 #include <cstring>
 #include <vector>
 
@@ -70,7 +69,8 @@ TEST(Direct3D, DeviceTakesTheWindowsClientSize)
     HWND window = win32::registerWindow(320, 200, nullptr);
     D3DPRESENT_PARAMETERS p = sceneParameters(window);
     ComRef<IDirect3DDevice9> device;
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, device.put()), S_OK);
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, device.put()),
+              S_OK);
     EXPECT_EQ(p.BackBufferWidth, 320u) << "the parameters come back filled in";
     EXPECT_EQ(p.BackBufferHeight, 200u);
 
@@ -106,7 +106,8 @@ TEST(Direct3D, LockableBackBufferOnRequest)
     D3DPRESENT_PARAMETERS p = sceneParameters(nullptr, 8, 8);
     p.Flags |= D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
     ComRef<IDirect3DDevice9> device;
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, device.put()), S_OK);
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, device.put()),
+              S_OK);
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF123456, 1.0f, 0);
     ComRef<IDirect3DSurface9> back;
     ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.put()), S_OK);
@@ -158,8 +159,9 @@ protected:
     {
         d3d_ = ComRef<IDirect3D9>(Direct3DCreate9(D3D_SDK_VERSION));
         D3DPRESENT_PARAMETERS p = sceneParameters(nullptr, 64, 32);
-        ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, device_.put()),
-                  S_OK);
+        ASSERT_EQ(
+            d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, device_.put()),
+            S_OK);
     }
     ComRef<IDirect3D9> d3d_;
     ComRef<IDirect3DDevice9> device_;
@@ -184,8 +186,9 @@ TEST_F(HeadlessDevice, TargetsComeFromThisDevice)
     ComRef<IDirect3DSurface9> target, depth;
     ASSERT_EQ(device_->CreateRenderTarget(16, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, target.put(), nullptr),
               S_OK);
-    ASSERT_EQ(device_->CreateDepthStencilSurface(16, 8, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, FALSE, depth.put(), nullptr),
-              S_OK);
+    ASSERT_EQ(
+        device_->CreateDepthStencilSurface(16, 8, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, FALSE, depth.put(), nullptr),
+        S_OK);
     ASSERT_EQ(device_->SetRenderTarget(0, target.get()), S_OK);
     ASSERT_EQ(device_->SetDepthStencilSurface(depth.get()), S_OK);
     ComRef<IDirect3DSurface9> current;
@@ -200,11 +203,12 @@ TEST_F(HeadlessDevice, TargetsComeFromThisDevice)
     // Another device's surfaces are refused and change nothing.
     ComRef<IDirect3DDevice9> other;
     D3DPRESENT_PARAMETERS p = sceneParameters(nullptr, 16, 8);
-    ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, other.put()), S_OK);
-    ComRef<IDirect3DSurface9> foreign_target, foreign_depth;
-    ASSERT_EQ(other->CreateRenderTarget(16, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, foreign_target.put(),
-                                        nullptr),
+    ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, other.put()),
               S_OK);
+    ComRef<IDirect3DSurface9> foreign_target, foreign_depth;
+    ASSERT_EQ(
+        other->CreateRenderTarget(16, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, foreign_target.put(), nullptr),
+        S_OK);
     ASSERT_EQ(other->CreateDepthStencilSurface(16, 8, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, FALSE, foreign_depth.put(),
                                                nullptr),
               S_OK);
@@ -276,7 +280,8 @@ TEST(Direct3D, PresentShowsTheBackBufferInTheWindow)
     });
     D3DPRESENT_PARAMETERS p = sceneParameters(window);
     ComRef<IDirect3DDevice9> device;
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, device.put()), S_OK);
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, device.put()),
+              S_OK);
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF00FF00, 1.0f, 0), S_OK);
     ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
     EXPECT_EQ(shown_width, 8);
@@ -341,7 +346,8 @@ TEST(Direct3D, ProfilesChangeWhatTheDeviceOffers)
         bool luminance;
         bool colour32;
     };
-    const Case cases[] = {{"classic", false, true, true}, {"nonpow2", true, false, true}, {"colour16", false, false, false}};
+    const Case cases[] = {
+        {"classic", false, true, true}, {"nonpow2", true, false, true}, {"colour16", false, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profile);
         ASSERT_TRUE(setDeviceProfile(c.profile));
@@ -355,9 +361,9 @@ TEST(Direct3D, ProfilesChangeWhatTheDeviceOffers)
                   c.nonPow2);
         EXPECT_EQ(SUCCEEDED(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_L8)),
                   c.luminance);
-        EXPECT_EQ(SUCCEEDED(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE,
-                                                   D3DFMT_A8R8G8B8)),
-                  c.colour32);
+        EXPECT_EQ(
+            SUCCEEDED(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8)),
+            c.colour32);
     }
     setDeviceProfile("");
 }

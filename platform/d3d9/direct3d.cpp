@@ -2,7 +2,6 @@
 // and the module the runtime publishes.
 #include "platform/d3d9/debug_output.h"
 #include "platform/d3d9/device.h"
-
 #include "platform/win32/module.h"
 
 // {81BDCBCA-64D4-426D-AE8D-AD0147F4275C}
@@ -30,9 +29,9 @@ namespace {
 
 // The runtime is linked into the program, so it is loaded for the program's
 // whole life: it publishes its module when the program starts.
-const HMODULE g_module = win32::publishModule(
-    "d3d9.dll", {{"Direct3DCreate9", reinterpret_cast<FARPROC>(&Direct3DCreate9)},
-                 {"DebugSetMute", reinterpret_cast<FARPROC>(&DebugSetMute)}});
+const HMODULE g_module =
+    win32::publishModule("d3d9.dll", {{"Direct3DCreate9", reinterpret_cast<FARPROC>(&Direct3DCreate9)},
+                                      {"DebugSetMute", reinterpret_cast<FARPROC>(&DebugSetMute)}});
 
 bool validAdapter(UINT adapter, D3DDEVTYPE type)
 {
@@ -76,8 +75,8 @@ HRESULT Direct3D::GetAdapterDisplayMode(UINT Adapter, D3DDISPLAYMODE* pMode)
     return S_OK;
 }
 
-HRESULT Direct3D::CheckDeviceType(UINT Adapter, D3DDEVTYPE DevType, D3DFORMAT AdapterFormat,
-                                  D3DFORMAT BackBufferFormat, BOOL bWindowed)
+HRESULT Direct3D::CheckDeviceType(UINT Adapter, D3DDEVTYPE DevType, D3DFORMAT AdapterFormat, D3DFORMAT BackBufferFormat,
+                                  BOOL bWindowed)
 {
     if (Adapter != D3DADAPTER_DEFAULT)
         return D3DERR_INVALIDCALL;
@@ -89,8 +88,8 @@ HRESULT Direct3D::CheckDeviceType(UINT Adapter, D3DDEVTYPE DevType, D3DFORMAT Ad
     return display_ok && back_ok ? S_OK : D3DERR_NOTAVAILABLE;
 }
 
-HRESULT Direct3D::CheckDeviceFormat(UINT Adapter, D3DDEVTYPE DeviceType, D3DFORMAT, DWORD Usage,
-                                    D3DRESOURCETYPE RType, D3DFORMAT CheckFormat)
+HRESULT Direct3D::CheckDeviceFormat(UINT Adapter, D3DDEVTYPE DeviceType, D3DFORMAT, DWORD Usage, D3DRESOURCETYPE RType,
+                                    D3DFORMAT CheckFormat)
 {
     if (Adapter != D3DADAPTER_DEFAULT)
         return D3DERR_INVALIDCALL;

@@ -40,8 +40,7 @@ FormatLayout formatLayout(D3DFORMAT format)
     case D3DFMT_A8:
     case D3DFMT_P8:
     case D3DFMT_L8:
-    case D3DFMT_A4L4:
-        return pixels(1);
+    case D3DFMT_A4L4: return pixels(1);
 
     case D3DFMT_R5G6B5:
     case D3DFMT_X1R5G5B5:
@@ -55,11 +54,9 @@ FormatLayout formatLayout(D3DFORMAT format)
     case D3DFMT_V8U8:
     case D3DFMT_L6V5U5:
     case D3DFMT_CxV8U8:
-    case D3DFMT_R16F:
-        return pixels(2);
+    case D3DFMT_R16F: return pixels(2);
 
-    case D3DFMT_R8G8B8:
-        return pixels(3);
+    case D3DFMT_R8G8B8: return pixels(3);
 
     case D3DFMT_A8R8G8B8:
     case D3DFMT_X8R8G8B8:
@@ -73,48 +70,38 @@ FormatLayout formatLayout(D3DFORMAT format)
     case D3DFMT_V16U16:
     case D3DFMT_A2W10V10U10:
     case D3DFMT_G16R16F:
-    case D3DFMT_R32F:
-        return pixels(4);
+    case D3DFMT_R32F: return pixels(4);
 
     case D3DFMT_A16B16G16R16:
     case D3DFMT_Q16W16V16U16:
     case D3DFMT_A16B16G16R16F:
-    case D3DFMT_G32R32F:
-        return pixels(8);
+    case D3DFMT_G32R32F: return pixels(8);
 
-    case D3DFMT_A32B32G32R32F:
-        return pixels(16);
+    case D3DFMT_A32B32G32R32F: return pixels(16);
 
     // Two pixels share their chroma (or their green pair) in one 32-bit word.
     case D3DFMT_UYVY:
     case D3DFMT_YUY2:
     case D3DFMT_R8G8_B8G8:
-    case D3DFMT_G8R8_G8B8:
-        return blocks(2, 1, 4);
+    case D3DFMT_G8R8_G8B8: return blocks(2, 1, 4);
 
     // DXT1 packs two 16-bit colours and 32 bits of indices; DXT2-5 add
     // 64 bits of alpha in front of that.
-    case D3DFMT_DXT1:
-        return blocks(4, 4, 8);
+    case D3DFMT_DXT1: return blocks(4, 4, 8);
     case D3DFMT_DXT2:
     case D3DFMT_DXT3:
     case D3DFMT_DXT4:
-    case D3DFMT_DXT5:
-        return blocks(4, 4, 16);
+    case D3DFMT_DXT5: return blocks(4, 4, 16);
 
     case D3DFMT_D16:
-    case D3DFMT_D15S1:
-        return depthPixels(2, false);
-    case D3DFMT_D16_LOCKABLE:
-        return depthPixels(2, true);
+    case D3DFMT_D15S1: return depthPixels(2, false);
+    case D3DFMT_D16_LOCKABLE: return depthPixels(2, true);
     case D3DFMT_D32:
     case D3DFMT_D24S8:
     case D3DFMT_D24X8:
     case D3DFMT_D24X4S4:
-    case D3DFMT_D24FS8:
-        return depthPixels(4, false);
-    case D3DFMT_D32F_LOCKABLE:
-        return depthPixels(4, true);
+    case D3DFMT_D24FS8: return depthPixels(4, false);
+    case D3DFMT_D32F_LOCKABLE: return depthPixels(4, true);
 
     // MULTI2_ARGB8 is several surfaces behind one name, with no single
     // memory layout; the buffer formats never describe a surface.
@@ -123,8 +110,7 @@ FormatLayout formatLayout(D3DFORMAT format)
     case D3DFMT_VERTEXDATA:
     case D3DFMT_INDEX16:
     case D3DFMT_INDEX32:
-    case D3DFMT_FORCE_DWORD:
-        break;
+    case D3DFMT_FORCE_DWORD: break;
     }
     return FormatLayout{};
 }
@@ -160,8 +146,8 @@ bool blockAligned(D3DFORMAT format, UINT left, UINT top, UINT right, UINT bottom
 {
     const FormatLayout layout = formatLayout(format);
     auto farEdge = [](UINT edge, UINT block, UINT limit) { return edge % block == 0 || edge == limit; };
-    return left % layout.blockWidth == 0 && top % layout.blockHeight == 0 &&
-           farEdge(right, layout.blockWidth, width) && farEdge(bottom, layout.blockHeight, height);
+    return left % layout.blockWidth == 0 && top % layout.blockHeight == 0 && farEdge(right, layout.blockWidth, width) &&
+           farEdge(bottom, layout.blockHeight, height);
 }
 
 } // namespace quillon

@@ -8,12 +8,12 @@
 namespace quillon {
 
 struct FormatLayout {
-    bool known = false;        // a format this runtime can hold in memory
-    UINT blockWidth = 1;      // pixels per block across: 4 for DXT, 2 for the pair formats
-    UINT blockHeight = 1;     // 4 for DXT
-    UINT blockBytes = 0;      // bytes per block (per pixel when the block is 1 x 1)
-    bool depth = false;        // a depth or depth-stencil format
-    bool lockableDepth = false;  // D16_LOCKABLE and D32F_LOCKABLE
+    bool known = false;         // a format this runtime can hold in memory
+    UINT blockWidth = 1;        // pixels per block across: 4 for DXT, 2 for the pair formats
+    UINT blockHeight = 1;       // 4 for DXT
+    UINT blockBytes = 0;        // bytes per block (per pixel when the block is 1 x 1)
+    bool depth = false;         // a depth or depth-stencil format
+    bool lockableDepth = false; // D16_LOCKABLE and D32F_LOCKABLE
 };
 
 FormatLayout formatLayout(D3DFORMAT format);

@@ -89,10 +89,7 @@ const std::vector<Expected>& knownFormats()
     return formats;
 }
 
-std::string formatName(D3DFORMAT format)
-{
-    return "format " + std::to_string(static_cast<DWORD>(format));
-}
+std::string formatName(D3DFORMAT format) { return "format " + std::to_string(static_cast<DWORD>(format)); }
 
 TEST(FormatLayout, EveryFormatHasItsLayout)
 {
@@ -117,8 +114,8 @@ TEST(FormatLayout, CodesWithoutASurfaceLayoutAreUnknown)
         D3DFMT_INDEX32,
         D3DFMT_VERTEXDATA,
         D3DFMT_FORCE_DWORD,
-        static_cast<D3DFORMAT>(72),   // a gap between depth codes
-        static_cast<D3DFORMAT>(0x36314C41),  // 'AL16', the library's own reader format
+        static_cast<D3DFORMAT>(72),         // a gap between depth codes
+        static_cast<D3DFORMAT>(0x36314C41), // 'AL16', the library's own reader format
         static_cast<D3DFORMAT>(0xFFFFFFFFu),
     };
     for (D3DFORMAT format : codes) {
@@ -144,18 +141,18 @@ TEST(SurfaceSize, KnownAnswers)
     const Case cases[] = {
         {D3DFMT_A8R8G8B8, 3, 2, 12, 24},
         {D3DFMT_A8R8G8B8, 256, 256, 1024, 262144},
-        {D3DFMT_L8, 1, 1, 4, 4},              // a row is padded to 4 bytes
+        {D3DFMT_L8, 1, 1, 4, 4}, // a row is padded to 4 bytes
         {D3DFMT_L8, 5, 3, 8, 24},
-        {D3DFMT_R8G8B8, 5, 1, 16, 16},        // 15 bytes padded
+        {D3DFMT_R8G8B8, 5, 1, 16, 16}, // 15 bytes padded
         {D3DFMT_R5G6B5, 3, 3, 8, 24},
         {D3DFMT_A32B32G32R32F, 2, 2, 32, 64},
         {D3DFMT_D16, 640, 480, 1280, 614400},
-        {D3DFMT_DXT1, 1, 1, 8, 8},            // a partial block takes a whole one
+        {D3DFMT_DXT1, 1, 1, 8, 8}, // a partial block takes a whole one
         {D3DFMT_DXT1, 5, 5, 16, 32},
         {D3DFMT_DXT1, 8, 4, 16, 16},
         {D3DFMT_DXT5, 4, 4, 16, 16},
         {D3DFMT_DXT3, 9, 1, 48, 48},
-        {D3DFMT_UYVY, 3, 2, 8, 16},           // odd width rounds up to a pair
+        {D3DFMT_UYVY, 3, 2, 8, 16}, // odd width rounds up to a pair
         {D3DFMT_YUY2, 1, 1, 4, 4},
     };
     for (const Case& c : cases) {

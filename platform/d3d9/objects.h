@@ -8,12 +8,12 @@
 // bound (textures, render target, depth buffer) it holds by reference.
 #pragma once
 
-#include <cstdlib>
-
 #include <d3d9.h>
+
 #include "platform/d3d9/profile.h"
 #include "platform/d3d9/render.h"
 
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <vector>
@@ -46,7 +46,7 @@ private:
 
     BYTE* data_ = nullptr;
     std::size_t size_ = 0;
-    void* mapping_ = nullptr;  // the whole mapping when mapped, else null
+    void* mapping_ = nullptr; // the whole mapping when mapped, else null
     std::size_t mappingSize_ = 0;
 };
 
@@ -69,7 +69,7 @@ struct LevelMemory {
 struct ResourceRules {
     DWORD usage = 0;
     D3DPOOL pool = D3DPOOL_DEFAULT;
-    bool lockable = false;  // besides what the pool allows
+    bool lockable = false; // besides what the pool allows
 };
 
 // The lock rules, shared by surfaces and volumes: D3D_OK or the refusal.
@@ -145,8 +145,7 @@ class TextureBase : public Interface, public DeviceChild {
 public:
     TextureBase(Device* device, const ResourceRules& rules, DWORD levels)
         : DeviceChild(device), rules_(rules), levels_(levels)
-    {
-    }
+    {}
     ULONG AddRef() override { return ++references_; }
     ULONG Release() override
     {
@@ -183,7 +182,7 @@ public:
 
     Surface* level(UINT index) { return index < levels.size() ? levels[index].get() : nullptr; }
     std::vector<std::unique_ptr<Surface>> levels;
-    TextureLevels sampled;  // what the renderer reads when this texture is bound
+    TextureLevels sampled; // what the renderer reads when this texture is bound
 };
 
 class CubeTexture final : public TextureBase<IDirect3DCubeTexture9> {
@@ -254,7 +253,7 @@ public:
 
 private:
     ~Direct3D() = default;
-    DeviceProfile profile_;  // fixed when the object is made
+    DeviceProfile profile_; // fixed when the object is made
     ULONG references_ = 1;
 };
 

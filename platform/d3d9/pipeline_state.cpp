@@ -14,7 +14,7 @@ D3DMATRIX identity()
     return m;
 }
 
-}  // namespace
+} // namespace
 
 void setDefaultPipelineState(PipelineState* state, bool has_depth_buffer, const D3DVIEWPORT9& viewport)
 {

@@ -94,8 +94,8 @@ int depthTest(const Targets& targets, FragmentChunk& chunk)
 {
     int live = 0;
     for (int i = 0; i < chunk.count; ++i) {
-        UINT stored = static_cast<UINT>(*pixelAt<T, Scattered>(targets.depthBits, targets.depthPitch, chunk, i)) >>
-                      Shift;
+        UINT stored =
+            static_cast<UINT>(*pixelAt<T, Scattered>(targets.depthBits, targets.depthPitch, chunk, i)) >> Shift;
         BYTE pass = compare<Func>(chunk.depth[i], stored) ? 1 : 0;
         chunk.live[i] = pass;
         live += pass;
@@ -167,7 +167,7 @@ PixelPipeline::Arg decodeArg(DWORD value)
 {
     DWORD source = value & D3DTA_SELECTMASK;
     if (source > D3DTA_SPECULAR)
-        source = D3DTA_CURRENT;  // temp and constant registers are not kept: read the current colour
+        source = D3DTA_CURRENT; // temp and constant registers are not kept: read the current colour
     return {source, (value & D3DTA_COMPLEMENT) != 0, (value & D3DTA_ALPHAREPLICATE) != 0};
 }
 
@@ -193,8 +193,8 @@ void dropTexture(DWORD* op, PixelPipeline::Arg* args)
 
 // Points channel c of an argument at its source, after the modifiers;
 // complemented values go to temp.
-const float* resolveChannel(const PixelPipeline::Arg& arg, const float* const (*sources)[4], int channel,
-                            int count, float* temp)
+const float* resolveChannel(const PixelPipeline::Arg& arg, const float* const (*sources)[4], int channel, int count,
+                            float* temp)
 {
     const float* in = sources[arg.source][arg.replicate ? 3 : channel];
     if (!arg.complement)
@@ -321,14 +321,16 @@ void packColors(const FragmentChunk& chunk, DWORD* out)
     };
     for (; i + 4 <= chunk.count; i += 4) {
         __m128i a = Opaque ? _mm_set1_epi32(0xFF) : bytes(chunk.color[3] + i);
-        __m128i argb = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(a, 24), _mm_slli_epi32(bytes(chunk.color[0] + i), 16)),
-                                    _mm_or_si128(_mm_slli_epi32(bytes(chunk.color[1] + i), 8), bytes(chunk.color[2] + i)));
+        __m128i argb =
+            _mm_or_si128(_mm_or_si128(_mm_slli_epi32(a, 24), _mm_slli_epi32(bytes(chunk.color[0] + i), 16)),
+                         _mm_or_si128(_mm_slli_epi32(bytes(chunk.color[1] + i), 8), bytes(chunk.color[2] + i)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), argb);
     }
 #endif
     for (; i < chunk.count; ++i) {
         DWORD alpha = Opaque ? 0xFFu : toByte(chunk.color[3][i]);
-        out[i] = alpha << 24 | toByte(chunk.color[0][i]) << 16 | toByte(chunk.color[1][i]) << 8 | toByte(chunk.color[2][i]);
+        out[i] =
+            alpha << 24 | toByte(chunk.color[0][i]) << 16 | toByte(chunk.color[1][i]) << 8 | toByte(chunk.color[2][i]);
     }
 }
 
@@ -357,16 +359,28 @@ public:
     // stores could otherwise alias them and force a reload per pixel.
     FlatKernel(const PixelPipeline::FlatRoute& route, const FlatTables& tables, const FlatSpan& span)
         : color_(reinterpret_cast<DWORD*>(route.colorBits + static_cast<std::size_t>(span.y) * route.colorPitch) +
-                 span.x),
-          ramp_(span.z, span.dz, route.depthMax),
-          q_(span.q), dq_(span.dq), u_(span.u), du_(span.du), v_(span.v), dv_(span.dv),
-          width_(route.width), height_(route.height), width_mask_(route.widthMask), heightMask_(route.heightMask),
-          texels_(route.texels), texelPitch_(route.texelPitch),
-          outR_(tables.out[0]), outG_(tables.out[1]), outB_(tables.out[2]), outA_(tables.out[3])
+                 span.x)
+        , ramp_(span.z, span.dz, route.depthMax)
+        , q_(span.q)
+        , dq_(span.dq)
+        , u_(span.u)
+        , du_(span.du)
+        , v_(span.v)
+        , dv_(span.dv)
+        , width_(route.width)
+        , height_(route.height)
+        , width_mask_(route.widthMask)
+        , heightMask_(route.heightMask)
+        , texels_(route.texels)
+        , texelPitch_(route.texelPitch)
+        , outR_(tables.out[0])
+        , outG_(tables.out[1])
+        , outB_(tables.out[2])
+        , outA_(tables.out[3])
     {
         if constexpr (HasDepth)
-            depth_ = reinterpret_cast<T*>(route.depthBits + static_cast<std::size_t>(span.y) * route.depthPitch) +
-                     span.x;
+            depth_ =
+                reinterpret_cast<T*>(route.depthBits + static_cast<std::size_t>(span.y) * route.depthPitch) + span.x;
         constant_ = static_cast<DWORD>(outA_[0]) << 24 | static_cast<DWORD>(outR_[0]) << 16 |
                     static_cast<DWORD>(outG_[0]) << 8 | outB_[0];
     }
@@ -438,8 +452,7 @@ private:
     // The depth ramp for two pixels, as DepthRamp::at computes it.
     __m128i depthPair(int i) const
     {
-        __m128d d = _mm_add_pd(_mm_set1_pd(ramp_.first),
-                               _mm_mul_pd(_mm_set1_pd(ramp_.step), _mm_set_pd(i + 1, i)));
+        __m128d d = _mm_add_pd(_mm_set1_pd(ramp_.first), _mm_mul_pd(_mm_set1_pd(ramp_.step), _mm_set_pd(i + 1, i)));
         d = _mm_min_pd(_mm_max_pd(d, _mm_setzero_pd()), _mm_set1_pd(ramp_.max));
         return _mm_cvttpd_epi32(d);
     }
@@ -540,7 +553,9 @@ void flatFragments(const PixelPipeline::FlatRoute& route, const FlatTables& tabl
         if constexpr (Textured) {
             int x = floorToInt(pinTexelPosition(chunk.u[i] * route.width)) & route.widthMask;
             int y = floorToInt(pinTexelPosition(chunk.v[i] * route.height)) & route.heightMask;
-            std::memcpy(&texel, route.texels + static_cast<std::size_t>(y) * route.texelPitch + 4 * static_cast<std::size_t>(x), 4);
+            std::memcpy(&texel,
+                        route.texels + static_cast<std::size_t>(y) * route.texelPitch + 4 * static_cast<std::size_t>(x),
+                        4);
         }
         *pixelAt<DWORD, true>(route.colorBits, route.colorPitch, chunk, i) =
             static_cast<DWORD>(out_a[texel >> 24]) << 24 | static_cast<DWORD>(out_r[(texel >> 16) & 0xFF]) << 16 |
@@ -553,12 +568,13 @@ void chooseFlatKernel(bool scattered, bool textured, PixelPipeline::FlatKernel* 
                       PixelPipeline::FlatFragmentKernel* fragments)
 {
     if (scattered)
-        *fragments = textured ? &flatFragments<HasDepth, T, Shift, Func, true> : &flatFragments<HasDepth, T, Shift, Func, false>;
+        *fragments =
+            textured ? &flatFragments<HasDepth, T, Shift, Func, true> : &flatFragments<HasDepth, T, Shift, Func, false>;
     else
         *span = textured ? &flatKernel<HasDepth, T, Shift, Func, true> : &flatKernel<HasDepth, T, Shift, Func, false>;
 }
 
-}  // namespace
+} // namespace
 
 // [SECTION] Choosing the steps
 
@@ -580,7 +596,7 @@ void PixelPipeline::prepare(const PipelineState& state, const PixelBuffer& color
         case D3DFMT_D16_LOCKABLE:
             depthMax_ = 0xFFFF;
             depthTest_ = scattered ? forCompare<DepthTestFor<WORD, 0, true>::Make>(func)
-                                    : forCompare<DepthTestFor<WORD, 0, false>::Make>(func);
+                                   : forCompare<DepthTestFor<WORD, 0, false>::Make>(func);
             if (write)
                 depthWrite_ = scattered ? &depthWrite<WORD, 0, true> : &depthWrite<WORD, 0, false>;
             break;
@@ -589,7 +605,7 @@ void PixelPipeline::prepare(const PipelineState& state, const PixelBuffer& color
         case D3DFMT_D24X4S4:
             depthMax_ = 0xFFFFFF;
             depthTest_ = scattered ? forCompare<DepthTestFor<DWORD, 8, true>::Make>(func)
-                                    : forCompare<DepthTestFor<DWORD, 8, false>::Make>(func);
+                                   : forCompare<DepthTestFor<DWORD, 8, false>::Make>(func);
             if (write)
                 depthWrite_ = scattered ? &depthWrite<DWORD, 8, true> : &depthWrite<DWORD, 8, false>;
             break;
@@ -683,7 +699,7 @@ void PixelPipeline::prepare(const PipelineState& state, const PixelBuffer& color
     if (blending_ || alphaTest_ != nullptr || !separable)
         return;
     flatRoute_ = {color.bits, color.pitch, targets_.depthBits, targets_.depthPitch, depthMax_, nullptr, 0, 0, 0,
-                   0.0f, 0.0f};
+                  0.0f,       0.0f};
     opaqueTexels_ = false;
     if (needsTexcoords_) {
         const TextureSampler::Level* level = sampler_.pointWrapLevel(&opaqueTexels_);
@@ -738,7 +754,8 @@ void PixelPipeline::buildFlatTables(const float* diffuse, const float* specular,
         addSpecular(chunk);
         for (int c = 0; c < 4; ++c)
             for (int i = 0; i < N; ++i)
-                tables->out[c][first + i] = static_cast<BYTE>(c == 3 && opaqueTarget_ ? 0xFF : toByte(chunk.color[c][i]));
+                tables->out[c][first + i] =
+                    static_cast<BYTE>(c == 3 && opaqueTarget_ ? 0xFF : toByte(chunk.color[c][i]));
     }
 }
 

@@ -16,17 +16,14 @@ inline constexpr int kFragmentChunk = kTexelRun;
 // stepping dz per pixel. Every path that fills a depth buffer uses this, so
 // they agree to the unit.
 struct DepthRamp {
-    double first;  // in units, plus the half for rounding
+    double first; // in units, plus the half for rounding
     double step;
     double max;
-    DepthRamp(double z, double dz, UINT max_units)
-        : first(z * max_units + 0.5), step(dz * max_units), max(max_units)
-    {
-    }
+    DepthRamp(double z, double dz, UINT max_units) : first(z * max_units + 0.5), step(dz * max_units), max(max_units) {}
     UINT at(int i) const
     {
         double d = first + step * i;
-        if (!(d > 0.0))  // written this way to catch NaN
+        if (!(d > 0.0)) // written this way to catch NaN
             return 0;
         return static_cast<UINT>(d >= max ? max : d);
     }
@@ -42,31 +39,31 @@ struct FragmentChunk {
     int y = 0;
     int px[kFragmentChunk];
     int py[kFragmentChunk];
-    UINT depth[kFragmentChunk];  // in the depth buffer's units
-    BYTE live[kFragmentChunk];   // 1 while the fragment survives the tests
+    UINT depth[kFragmentChunk]; // in the depth buffer's units
+    BYTE live[kFragmentChunk];  // 1 while the fragment survives the tests
     float u[kFragmentChunk];
     float v[kFragmentChunk];
     float lod[kFragmentChunk];
-    float diffuse[4][kFragmentChunk];   // r, g, b, a
-    float specular[4][kFragmentChunk];  // r, g, b, a
-    float color[4][kFragmentChunk];     // the shaded result
+    float diffuse[4][kFragmentChunk];  // r, g, b, a
+    float specular[4][kFragmentChunk]; // r, g, b, a
+    float color[4][kFragmentChunk];    // the shaded result
 };
 
 // A span of constant colours for the fused route: its row, first pixel and
 // length, and the attributes at the first pixel with their steps per pixel.
 struct FlatSpan {
     int y, x, count;
-    double z, dz;  // depth in [0, 1]
-    float q, dq;   // 1 / w
-    float u, du;   // u / w
-    float v, dv;   // v / w
+    double z, dz; // depth in [0, 1]
+    float q, dq;  // 1 / w
+    float u, du;  // u / w
+    float v, dv;  // v / w
 };
 
 // What a span of constant colours writes for each texel value. With the
 // colours constant and a stage that works channel by channel, output
 // channel c depends on texel channel c alone.
 struct FlatTables {
-    BYTE out[4][256];  // r, g, b, a
+    BYTE out[4][256]; // r, g, b, a
 };
 
 class PixelPipeline {
@@ -103,10 +100,7 @@ public:
     // Spans (prepared for spans) or scattered fragments (prepared for them).
     bool hasFlatRoute() const { return flatKernel_ != nullptr || flatFragmentKernel_ != nullptr; }
     void buildFlatTables(const float* diffuse, const float* specular, FlatTables* tables) const;
-    void drawFlatSpan(const FlatTables& tables, const FlatSpan& span) const
-    {
-        flatKernel_(flatRoute_, tables, span);
-    }
+    void drawFlatSpan(const FlatTables& tables, const FlatSpan& span) const { flatKernel_(flatRoute_, tables, span); }
     // Scattered fragments with position, depth and texture coordinates
     // filled in, all of the colours the tables were built for.
     void drawFlatFragments(const FlatTables& tables, const FragmentChunk& chunk) const
@@ -121,7 +115,7 @@ public:
         UINT depthPitch;
     };
     struct Arg {
-        DWORD source;  // D3DTA_DIFFUSE ... D3DTA_SPECULAR
+        DWORD source; // D3DTA_DIFFUSE ... D3DTA_SPECULAR
         bool complement;
         bool replicate;
     };
@@ -164,20 +158,20 @@ private:
     bool needsSpecular_ = false;
     UINT depthMax_ = 0;
     DepthTest depthTest_ = nullptr;
-    DepthWrite depthWrite_ = nullptr;  // null: no depth write
+    DepthWrite depthWrite_ = nullptr; // null: no depth write
 
-    bool stageDisabled_ = false;  // colour and alpha are the diffuse
-    bool alphaDisabled_ = false;  // alpha is the diffuse alpha
+    bool stageDisabled_ = false; // colour and alpha are the diffuse
+    bool alphaDisabled_ = false; // alpha is the diffuse alpha
     Combine colorOp_ = nullptr;
     Combine alphaOp_ = nullptr;
     Arg colorArg_[2]{};
     Arg alphaArg_[2]{};
-    bool colorReads_[2]{};  // whether the operation reads argument 1, 2
+    bool colorReads_[2]{}; // whether the operation reads argument 1, 2
     bool alphaReads_[2]{};
     float tfactor_[4][kFragmentChunk];
     bool specularAdd_ = false;
 
-    AlphaTest alphaTest_ = nullptr;  // null: none
+    AlphaTest alphaTest_ = nullptr; // null: none
     int alphaRef_ = 0;
 
     bool blending_ = false;
@@ -187,11 +181,11 @@ private:
     ReadColor readColor_ = nullptr;
     WriteColor writeColor_ = nullptr;
 
-    bool opaqueTarget_ = false;  // X8R8G8B8: alpha is written as 0xFF
-    bool opaqueTexels_ = false;  // X8R8G8B8 texture: texel alpha reads 1
+    bool opaqueTarget_ = false; // X8R8G8B8: alpha is written as 0xFF
+    bool opaqueTexels_ = false; // X8R8G8B8 texture: texel alpha reads 1
     FlatRoute flatRoute_{};
-    FlatKernel flatKernel_ = nullptr;  // null: the route is closed to spans
-    FlatFragmentKernel flatFragmentKernel_ = nullptr;  // null: closed to scattered fragments
+    FlatKernel flatKernel_ = nullptr;                 // null: the route is closed to spans
+    FlatFragmentKernel flatFragmentKernel_ = nullptr; // null: closed to scattered fragments
 };
 
 } // namespace quillon

@@ -96,10 +96,7 @@ constexpr DWORD kPixelShaderNone = 0xFFFF0000;
 
 // Compare, blend and texture-op caps have one bit per value of their state,
 // at bit (value - 1), so "all of them" is a run of low bits.
-constexpr DWORD lowBits(DWORD count)
-{
-    return count >= 32 ? ~DWORD{0} : (DWORD{1} << count) - 1;
-}
+constexpr DWORD lowBits(DWORD count) { return count >= 32 ? ~DWORD{0} : (DWORD{1} << count) - 1; }
 
 // [SECTION] The profiles
 
@@ -137,7 +134,7 @@ D3DCAPS9 classicCaps()
     caps.MaxTextureHeight = 4096;
     caps.MaxVolumeExtent = 256;
     caps.MaxTextureRepeat = 8192;
-    caps.MaxTextureAspectRatio = 0;  // no limit
+    caps.MaxTextureAspectRatio = 0; // no limit
     caps.MaxAnisotropy = 1;
     caps.MaxVertexW = 1.0e10f;
     caps.GuardBandLeft = -8192.0f;
@@ -145,8 +142,8 @@ D3DCAPS9 classicCaps()
     caps.GuardBandRight = 8191.0f;
     caps.GuardBandBottom = 8191.0f;
     caps.ExtentsAdjust = 0.0f;
-    caps.StencilCaps = 0;  // no stencil states: the stencil is only cleared
-    caps.FVFCaps = 8;  // texture coordinate sets per vertex, in the low 16 bits
+    caps.StencilCaps = 0; // no stencil states: the stencil is only cleared
+    caps.FVFCaps = 8;     // texture coordinate sets per vertex, in the low 16 bits
     caps.TextureOpCaps = lowBits(D3DTOP_ADD);
     caps.MaxTextureBlendStages = 8;
     caps.MaxSimultaneousTextures = 8;
@@ -179,10 +176,11 @@ DeviceProfile makeClassic()
     profile.caps = classicCaps();
     profile.displayMode = {1024, 768, 60, D3DFMT_X8R8G8B8};
     profile.textureFormats = {
-        D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5,
-        D3DFMT_A4R4G4B4, D3DFMT_A8,       D3DFMT_L8,     D3DFMT_A8L8,    D3DFMT_V8U8,
-        D3DFMT_Q8W8V8U8, D3DFMT_DXT1,     D3DFMT_DXT2,   D3DFMT_DXT3,    D3DFMT_DXT4,
-        D3DFMT_DXT5,     D3DFMT_R16F,     D3DFMT_A16B16G16R16F, D3DFMT_R32F, D3DFMT_A32B32G32R32F,
+        D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8,      D3DFMT_R5G6B5,   D3DFMT_X1R5G5B5,
+        D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4,      D3DFMT_A8,       D3DFMT_L8,
+        D3DFMT_A8L8,     D3DFMT_V8U8,          D3DFMT_Q8W8V8U8, D3DFMT_DXT1,
+        D3DFMT_DXT2,     D3DFMT_DXT3,          D3DFMT_DXT4,     D3DFMT_DXT5,
+        D3DFMT_R16F,     D3DFMT_A16B16G16R16F, D3DFMT_R32F,     D3DFMT_A32B32G32R32F,
     };
     profile.renderTargetFormats = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8};
     // The renderer's depth buffers are D16 and D24S8.
@@ -225,8 +223,8 @@ const DeviceProfile* findProfile(const char* name)
 }
 
 std::mutex g_mutex;
-const DeviceProfile* g_override = nullptr;  // set by setDeviceProfile
-std::string g_reported_name;                // the unknown name traced last, so each is traced once
+const DeviceProfile* g_override = nullptr; // set by setDeviceProfile
+std::string g_reported_name;               // the unknown name traced last, so each is traced once
 
 // [SECTION] Format properties
 
@@ -269,11 +267,8 @@ bool supportsResource(const DeviceProfile& profile, DWORD usage, D3DRESOURCETYPE
     const DWORD texture_caps = profile.caps.TextureCaps;
     bool plain = false, cube = false, volume = false;
     switch (type) {
-    case D3DRTYPE_SURFACE:
-        break;
-    case D3DRTYPE_TEXTURE:
-        plain = true;
-        break;
+    case D3DRTYPE_SURFACE: break;
+    case D3DRTYPE_TEXTURE: plain = true; break;
     case D3DRTYPE_CUBETEXTURE:
         if (!(texture_caps & D3DPTEXTURECAPS_CUBEMAP))
             return false;
@@ -301,8 +296,7 @@ bool supportsResource(const DeviceProfile& profile, DWORD usage, D3DRESOURCETYPE
             return false;
     }
     if (usage & D3DUSAGE_AUTOGENMIPMAP) {
-        if (!(plain || cube) || isDxt(format) || isFloat(format) ||
-            !(profile.caps.Caps2 & D3DCAPS2_CANAUTOGENMIPMAP))
+        if (!(plain || cube) || isDxt(format) || isFloat(format) || !(profile.caps.Caps2 & D3DCAPS2_CANAUTOGENMIPMAP))
             return false;
     }
 
@@ -331,8 +325,7 @@ bool answersQueries(const DeviceProfile& profile, DWORD usage, D3DFORMAT format)
         return false;
     if ((usage & D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING) && !target)
         return false;
-    if ((usage & D3DUSAGE_QUERY_LEGACYBUMPMAP) &&
-        !(texture && (format == D3DFMT_V8U8 || format == D3DFMT_Q8W8V8U8)))
+    if ((usage & D3DUSAGE_QUERY_LEGACYBUMPMAP) && !(texture && (format == D3DFMT_V8U8 || format == D3DFMT_Q8W8V8U8)))
         return false;
     if (usage & D3DUSAGE_QUERY_VERTEXTEXTURE)
         return false;

@@ -20,7 +20,7 @@ namespace quillon {
 
 struct DeviceProfile {
     std::string name;
-    D3DCAPS9 caps;              // DeviceType and AdapterOrdinal are filled in per query
+    D3DCAPS9 caps; // DeviceType and AdapterOrdinal are filled in per query
     D3DDISPLAYMODE displayMode;
     // Usable as a texture (plain, cube and volume alike) ...
     std::vector<D3DFORMAT> textureFormats;

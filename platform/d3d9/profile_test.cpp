@@ -1,6 +1,5 @@
-#include "platform/d3d9/profile.h"
-
 #include "platform/d3d9/format_layout.h"
+#include "platform/d3d9/profile.h"
 #include "platform/win32/debug_trace.h"
 
 #include <gtest/gtest.h>
@@ -148,8 +147,7 @@ TEST_F(DeviceProfileTest, ClassicDescribesAPowerOfTwoDevice)
     EXPECT_EQ(caps.TextureCaps, D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_MIPMAP | D3DPTEXTURECAPS_CUBEMAP |
                                     D3DPTEXTURECAPS_CUBEMAP_POW2 | D3DPTEXTURECAPS_VOLUMEMAP |
                                     D3DPTEXTURECAPS_VOLUMEMAP_POW2 | D3DPTEXTURECAPS_MIPCUBEMAP |
-                                    D3DPTEXTURECAPS_MIPVOLUMEMAP | D3DPTEXTURECAPS_PERSPECTIVE |
-                                    D3DPTEXTURECAPS_ALPHA);
+                                    D3DPTEXTURECAPS_MIPVOLUMEMAP | D3DPTEXTURECAPS_PERSPECTIVE | D3DPTEXTURECAPS_ALPHA);
     EXPECT_EQ(caps.Caps2, D3DCAPS2_DYNAMICTEXTURES | D3DCAPS2_CANAUTOGENMIPMAP);
     EXPECT_EQ(caps.MaxTextureWidth, 4096u);
     EXPECT_EQ(caps.MaxTextureHeight, 4096u);
@@ -186,10 +184,11 @@ TEST_F(DeviceProfileTest, ClassicDescribesAPowerOfTwoDevice)
     EXPECT_EQ(mode.Format, D3DFMT_X8R8G8B8);
 
     EXPECT_EQ(sorted(classic.textureFormats),
-              sorted({D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5,
-                      D3DFMT_A4R4G4B4, D3DFMT_A8, D3DFMT_L8, D3DFMT_A8L8, D3DFMT_V8U8, D3DFMT_Q8W8V8U8, D3DFMT_DXT1,
-                      D3DFMT_DXT2, D3DFMT_DXT3, D3DFMT_DXT4, D3DFMT_DXT5, D3DFMT_R16F, D3DFMT_A16B16G16R16F,
-                      D3DFMT_R32F, D3DFMT_A32B32G32R32F}));
+              sorted({D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8,      D3DFMT_R5G6B5,   D3DFMT_X1R5G5B5,
+                      D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4,      D3DFMT_A8,       D3DFMT_L8,
+                      D3DFMT_A8L8,     D3DFMT_V8U8,          D3DFMT_Q8W8V8U8, D3DFMT_DXT1,
+                      D3DFMT_DXT2,     D3DFMT_DXT3,          D3DFMT_DXT4,     D3DFMT_DXT5,
+                      D3DFMT_R16F,     D3DFMT_A16B16G16R16F, D3DFMT_R32F,     D3DFMT_A32B32G32R32F}));
     EXPECT_EQ(sorted(classic.renderTargetFormats), sorted({D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}));
     EXPECT_EQ(sorted(classic.depthFormats), sorted({D3DFMT_D16, D3DFMT_D24S8}));
 }
@@ -262,70 +261,73 @@ constexpr DWORD kDS = D3DUSAGE_DEPTHSTENCIL;
 
 TEST_F(DeviceProfileTest, UsageAndResourceTypeChooseTheList)
 {
-    expectAnswers(profile("classic"), {
-        // textures of every kind read the texture list, DXT included
-        {"texture A8R8G8B8", 0, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, true},
-        {"texture DXT1", 0, D3DRTYPE_TEXTURE, D3DFMT_DXT1, true},
-        {"cube DXT5", 0, D3DRTYPE_CUBETEXTURE, D3DFMT_DXT5, true},
-        {"volume texture DXT3", 0, D3DRTYPE_VOLUMETEXTURE, D3DFMT_DXT3, true},
-        {"volume L8", 0, D3DRTYPE_VOLUME, D3DFMT_L8, true},
-        {"texture P8, not listed", 0, D3DRTYPE_TEXTURE, D3DFMT_P8, false},
-        {"texture R8G8B8, not listed", 0, D3DRTYPE_TEXTURE, D3DFMT_R8G8B8, false},
-        {"texture D16", 0, D3DRTYPE_TEXTURE, D3DFMT_D16, false},
-        {"texture UNKNOWN", 0, D3DRTYPE_TEXTURE, D3DFMT_UNKNOWN, false},
-        // render targets: surfaces, textures and cubes, never volumes
-        {"target surface X8R8G8B8", kRT, D3DRTYPE_SURFACE, D3DFMT_X8R8G8B8, true},
-        {"target texture A8R8G8B8", kRT, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, true},
-        {"target cube A8R8G8B8", kRT, D3DRTYPE_CUBETEXTURE, D3DFMT_A8R8G8B8, true},
-        {"target volume A8R8G8B8", kRT, D3DRTYPE_VOLUMETEXTURE, D3DFMT_A8R8G8B8, false},
-        {"target texture R5G6B5, a texture format only", kRT, D3DRTYPE_TEXTURE, D3DFMT_R5G6B5, false},
-        {"target surface D16", kRT, D3DRTYPE_SURFACE, D3DFMT_D16, false},
-        // depth: surfaces only
-        {"depth D16", kDS, D3DRTYPE_SURFACE, D3DFMT_D16, true},
-        {"depth D24S8", kDS, D3DRTYPE_SURFACE, D3DFMT_D24S8, true},
-        {"depth D32, not listed", kDS, D3DRTYPE_SURFACE, D3DFMT_D32, false},
-        {"depth A8R8G8B8", kDS, D3DRTYPE_SURFACE, D3DFMT_A8R8G8B8, false},
-        {"depth texture D16", kDS, D3DRTYPE_TEXTURE, D3DFMT_D16, false},
-        {"target and depth at once", kRT | kDS, D3DRTYPE_SURFACE, D3DFMT_A8R8G8B8, false},
-        // plain surfaces: any colour format known to memory
-        {"surface A8R8G8B8", 0, D3DRTYPE_SURFACE, D3DFMT_A8R8G8B8, true},
-        {"surface P8", 0, D3DRTYPE_SURFACE, D3DFMT_P8, true},
-        {"surface R8G8B8", 0, D3DRTYPE_SURFACE, D3DFMT_R8G8B8, true},
-        {"surface UYVY", 0, D3DRTYPE_SURFACE, D3DFMT_UYVY, true},
-        {"surface D16", 0, D3DRTYPE_SURFACE, D3DFMT_D16, false},
-        {"surface MULTI2_ARGB8", 0, D3DRTYPE_SURFACE, D3DFMT_MULTI2_ARGB8, false},
-        {"surface UNKNOWN", 0, D3DRTYPE_SURFACE, D3DFMT_UNKNOWN, false},
-        // no buffers, no unknown types
-        {"vertex buffer", 0, D3DRTYPE_VERTEXBUFFER, D3DFMT_VERTEXDATA, false},
-        {"index buffer", 0, D3DRTYPE_INDEXBUFFER, D3DFMT_INDEX16, false},
-        {"type 99", 0, static_cast<D3DRESOURCETYPE>(99), D3DFMT_A8R8G8B8, false},
-    });
+    expectAnswers(profile("classic"),
+                  {
+                      // textures of every kind read the texture list, DXT included
+                      {"texture A8R8G8B8", 0, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, true},
+                      {"texture DXT1", 0, D3DRTYPE_TEXTURE, D3DFMT_DXT1, true},
+                      {"cube DXT5", 0, D3DRTYPE_CUBETEXTURE, D3DFMT_DXT5, true},
+                      {"volume texture DXT3", 0, D3DRTYPE_VOLUMETEXTURE, D3DFMT_DXT3, true},
+                      {"volume L8", 0, D3DRTYPE_VOLUME, D3DFMT_L8, true},
+                      {"texture P8, not listed", 0, D3DRTYPE_TEXTURE, D3DFMT_P8, false},
+                      {"texture R8G8B8, not listed", 0, D3DRTYPE_TEXTURE, D3DFMT_R8G8B8, false},
+                      {"texture D16", 0, D3DRTYPE_TEXTURE, D3DFMT_D16, false},
+                      {"texture UNKNOWN", 0, D3DRTYPE_TEXTURE, D3DFMT_UNKNOWN, false},
+                      // render targets: surfaces, textures and cubes, never volumes
+                      {"target surface X8R8G8B8", kRT, D3DRTYPE_SURFACE, D3DFMT_X8R8G8B8, true},
+                      {"target texture A8R8G8B8", kRT, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, true},
+                      {"target cube A8R8G8B8", kRT, D3DRTYPE_CUBETEXTURE, D3DFMT_A8R8G8B8, true},
+                      {"target volume A8R8G8B8", kRT, D3DRTYPE_VOLUMETEXTURE, D3DFMT_A8R8G8B8, false},
+                      {"target texture R5G6B5, a texture format only", kRT, D3DRTYPE_TEXTURE, D3DFMT_R5G6B5, false},
+                      {"target surface D16", kRT, D3DRTYPE_SURFACE, D3DFMT_D16, false},
+                      // depth: surfaces only
+                      {"depth D16", kDS, D3DRTYPE_SURFACE, D3DFMT_D16, true},
+                      {"depth D24S8", kDS, D3DRTYPE_SURFACE, D3DFMT_D24S8, true},
+                      {"depth D32, not listed", kDS, D3DRTYPE_SURFACE, D3DFMT_D32, false},
+                      {"depth A8R8G8B8", kDS, D3DRTYPE_SURFACE, D3DFMT_A8R8G8B8, false},
+                      {"depth texture D16", kDS, D3DRTYPE_TEXTURE, D3DFMT_D16, false},
+                      {"target and depth at once", kRT | kDS, D3DRTYPE_SURFACE, D3DFMT_A8R8G8B8, false},
+                      // plain surfaces: any colour format known to memory
+                      {"surface A8R8G8B8", 0, D3DRTYPE_SURFACE, D3DFMT_A8R8G8B8, true},
+                      {"surface P8", 0, D3DRTYPE_SURFACE, D3DFMT_P8, true},
+                      {"surface R8G8B8", 0, D3DRTYPE_SURFACE, D3DFMT_R8G8B8, true},
+                      {"surface UYVY", 0, D3DRTYPE_SURFACE, D3DFMT_UYVY, true},
+                      {"surface D16", 0, D3DRTYPE_SURFACE, D3DFMT_D16, false},
+                      {"surface MULTI2_ARGB8", 0, D3DRTYPE_SURFACE, D3DFMT_MULTI2_ARGB8, false},
+                      {"surface UNKNOWN", 0, D3DRTYPE_SURFACE, D3DFMT_UNKNOWN, false},
+                      // no buffers, no unknown types
+                      {"vertex buffer", 0, D3DRTYPE_VERTEXBUFFER, D3DFMT_VERTEXDATA, false},
+                      {"index buffer", 0, D3DRTYPE_INDEXBUFFER, D3DFMT_INDEX16, false},
+                      {"type 99", 0, static_cast<D3DRESOURCETYPE>(99), D3DFMT_A8R8G8B8, false},
+                  });
 }
 
 TEST_F(DeviceProfileTest, DynamicAndAutoGenMipMapUsages)
 {
     constexpr DWORD kDynamic = D3DUSAGE_DYNAMIC;
     constexpr DWORD kAutoGen = D3DUSAGE_AUTOGENMIPMAP;
-    expectAnswers(profile("classic"), {
-        {"dynamic texture", kDynamic, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, true},
-        {"dynamic cube DXT1", kDynamic, D3DRTYPE_CUBETEXTURE, D3DFMT_DXT1, true},
-        {"dynamic volume texture", kDynamic, D3DRTYPE_VOLUMETEXTURE, D3DFMT_A8R8G8B8, true},
-        {"dynamic surface", kDynamic, D3DRTYPE_SURFACE, D3DFMT_A8R8G8B8, false},
-        {"dynamic render target", kDynamic | kRT, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, false},
-        {"dynamic texture, unlisted format", kDynamic, D3DRTYPE_TEXTURE, D3DFMT_P8, false},
-        {"autogen texture", kAutoGen, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, true},
-        {"autogen cube R5G6B5", kAutoGen, D3DRTYPE_CUBETEXTURE, D3DFMT_R5G6B5, true},
-        {"autogen render-target texture", kAutoGen | kRT, D3DRTYPE_TEXTURE, D3DFMT_X8R8G8B8, true},
-        {"autogen dynamic texture", kAutoGen | kDynamic, D3DRTYPE_TEXTURE, D3DFMT_L8, true},
-        {"autogen volume texture", kAutoGen, D3DRTYPE_VOLUMETEXTURE, D3DFMT_A8R8G8B8, false},
-        {"autogen surface", kAutoGen, D3DRTYPE_SURFACE, D3DFMT_A8R8G8B8, false},
-        {"autogen DXT1", kAutoGen, D3DRTYPE_TEXTURE, D3DFMT_DXT1, false},
-        {"autogen DXT5", kAutoGen, D3DRTYPE_CUBETEXTURE, D3DFMT_DXT5, false},
-        {"autogen R16F", kAutoGen, D3DRTYPE_TEXTURE, D3DFMT_R16F, false},
-        {"autogen A32B32G32R32F", kAutoGen, D3DRTYPE_TEXTURE, D3DFMT_A32B32G32R32F, false},
-        {"software processing is ignored", D3DUSAGE_SOFTWAREPROCESSING, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, true},
-        {"no displacement maps", D3DUSAGE_DMAP, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, false},
-    });
+    expectAnswers(
+        profile("classic"),
+        {
+            {"dynamic texture", kDynamic, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, true},
+            {"dynamic cube DXT1", kDynamic, D3DRTYPE_CUBETEXTURE, D3DFMT_DXT1, true},
+            {"dynamic volume texture", kDynamic, D3DRTYPE_VOLUMETEXTURE, D3DFMT_A8R8G8B8, true},
+            {"dynamic surface", kDynamic, D3DRTYPE_SURFACE, D3DFMT_A8R8G8B8, false},
+            {"dynamic render target", kDynamic | kRT, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, false},
+            {"dynamic texture, unlisted format", kDynamic, D3DRTYPE_TEXTURE, D3DFMT_P8, false},
+            {"autogen texture", kAutoGen, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, true},
+            {"autogen cube R5G6B5", kAutoGen, D3DRTYPE_CUBETEXTURE, D3DFMT_R5G6B5, true},
+            {"autogen render-target texture", kAutoGen | kRT, D3DRTYPE_TEXTURE, D3DFMT_X8R8G8B8, true},
+            {"autogen dynamic texture", kAutoGen | kDynamic, D3DRTYPE_TEXTURE, D3DFMT_L8, true},
+            {"autogen volume texture", kAutoGen, D3DRTYPE_VOLUMETEXTURE, D3DFMT_A8R8G8B8, false},
+            {"autogen surface", kAutoGen, D3DRTYPE_SURFACE, D3DFMT_A8R8G8B8, false},
+            {"autogen DXT1", kAutoGen, D3DRTYPE_TEXTURE, D3DFMT_DXT1, false},
+            {"autogen DXT5", kAutoGen, D3DRTYPE_CUBETEXTURE, D3DFMT_DXT5, false},
+            {"autogen R16F", kAutoGen, D3DRTYPE_TEXTURE, D3DFMT_R16F, false},
+            {"autogen A32B32G32R32F", kAutoGen, D3DRTYPE_TEXTURE, D3DFMT_A32B32G32R32F, false},
+            {"software processing is ignored", D3DUSAGE_SOFTWAREPROCESSING, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, true},
+            {"no displacement maps", D3DUSAGE_DMAP, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, false},
+        });
 }
 
 TEST_F(DeviceProfileTest, QueryUsagesNarrowTheAnswer)
@@ -337,38 +339,40 @@ TEST_F(DeviceProfileTest, QueryUsagesNarrowTheAnswer)
     constexpr DWORD kBlend = D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING;
     constexpr DWORD kBump = D3DUSAGE_QUERY_LEGACYBUMPMAP;
     constexpr DWORD kVertex = D3DUSAGE_QUERY_VERTEXTEXTURE;
-    expectAnswers(profile("classic"), {
-        {"filter A8R8G8B8", kFilter, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, true},
-        {"filter DXT1", kFilter, D3DRTYPE_TEXTURE, D3DFMT_DXT1, true},
-        {"filter R16F", kFilter, D3DRTYPE_TEXTURE, D3DFMT_R16F, true},
-        {"filter A16B16G16R16F", kFilter, D3DRTYPE_CUBETEXTURE, D3DFMT_A16B16G16R16F, true},
-        {"filter R32F", kFilter, D3DRTYPE_TEXTURE, D3DFMT_R32F, false},
-        {"filter A32B32G32R32F", kFilter, D3DRTYPE_VOLUMETEXTURE, D3DFMT_A32B32G32R32F, false},
-        {"filter a surface format that is no texture", kFilter, D3DRTYPE_SURFACE, D3DFMT_P8, false},
-        {"wrap and mip DXT5", kWrapMip, D3DRTYPE_TEXTURE, D3DFMT_DXT5, true},
-        {"wrap and mip A32B32G32R32F", kWrapMip, D3DRTYPE_TEXTURE, D3DFMT_A32B32G32R32F, true},
-        {"wrap and mip P8 surface", kWrapMip, D3DRTYPE_SURFACE, D3DFMT_P8, false},
-        {"sRGB read A8R8G8B8", kSrgbRead, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, true},
-        {"sRGB read X8R8G8B8", kSrgbRead, D3DRTYPE_TEXTURE, D3DFMT_X8R8G8B8, true},
-        {"sRGB read R5G6B5", kSrgbRead, D3DRTYPE_TEXTURE, D3DFMT_R5G6B5, false},
-        {"sRGB read L8", kSrgbRead, D3DRTYPE_TEXTURE, D3DFMT_L8, false},
-        {"sRGB read DXT1", kSrgbRead, D3DRTYPE_TEXTURE, D3DFMT_DXT1, false},
-        {"sRGB write target", kSrgbWrite | kRT, D3DRTYPE_SURFACE, D3DFMT_A8R8G8B8, true},
-        {"sRGB write R5G6B5", kSrgbWrite, D3DRTYPE_TEXTURE, D3DFMT_R5G6B5, false},
-        {"blending X8R8G8B8 target", kBlend | kRT, D3DRTYPE_SURFACE, D3DFMT_X8R8G8B8, true},
-        {"blending A4R4G4B4, no target", kBlend, D3DRTYPE_TEXTURE, D3DFMT_A4R4G4B4, false},
-        {"bump V8U8", kBump, D3DRTYPE_TEXTURE, D3DFMT_V8U8, true},
-        {"bump Q8W8V8U8", kBump, D3DRTYPE_TEXTURE, D3DFMT_Q8W8V8U8, true},
-        {"bump A8R8G8B8", kBump, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, false},
-        {"vertex texture A8R8G8B8", kVertex, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, false},
-        {"vertex texture R32F", kVertex | D3DUSAGE_SOFTWAREPROCESSING, D3DRTYPE_TEXTURE, D3DFMT_R32F, false},
-        // every query asked must hold
-        {"filter and wrap DXT5", kFilter | kWrapMip, D3DRTYPE_TEXTURE, D3DFMT_DXT5, true},
-        {"filter and sRGB read R32F", kFilter | kSrgbRead, D3DRTYPE_TEXTURE, D3DFMT_R32F, false},
-        {"filter and sRGB read A8R8G8B8", kFilter | kSrgbRead, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, true},
-        // the query adds to, never replaces, the resource answer
-        {"filter P8 texture", kFilter, D3DRTYPE_TEXTURE, D3DFMT_P8, false},
-    });
+    expectAnswers(
+        profile("classic"),
+        {
+            {"filter A8R8G8B8", kFilter, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, true},
+            {"filter DXT1", kFilter, D3DRTYPE_TEXTURE, D3DFMT_DXT1, true},
+            {"filter R16F", kFilter, D3DRTYPE_TEXTURE, D3DFMT_R16F, true},
+            {"filter A16B16G16R16F", kFilter, D3DRTYPE_CUBETEXTURE, D3DFMT_A16B16G16R16F, true},
+            {"filter R32F", kFilter, D3DRTYPE_TEXTURE, D3DFMT_R32F, false},
+            {"filter A32B32G32R32F", kFilter, D3DRTYPE_VOLUMETEXTURE, D3DFMT_A32B32G32R32F, false},
+            {"filter a surface format that is no texture", kFilter, D3DRTYPE_SURFACE, D3DFMT_P8, false},
+            {"wrap and mip DXT5", kWrapMip, D3DRTYPE_TEXTURE, D3DFMT_DXT5, true},
+            {"wrap and mip A32B32G32R32F", kWrapMip, D3DRTYPE_TEXTURE, D3DFMT_A32B32G32R32F, true},
+            {"wrap and mip P8 surface", kWrapMip, D3DRTYPE_SURFACE, D3DFMT_P8, false},
+            {"sRGB read A8R8G8B8", kSrgbRead, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, true},
+            {"sRGB read X8R8G8B8", kSrgbRead, D3DRTYPE_TEXTURE, D3DFMT_X8R8G8B8, true},
+            {"sRGB read R5G6B5", kSrgbRead, D3DRTYPE_TEXTURE, D3DFMT_R5G6B5, false},
+            {"sRGB read L8", kSrgbRead, D3DRTYPE_TEXTURE, D3DFMT_L8, false},
+            {"sRGB read DXT1", kSrgbRead, D3DRTYPE_TEXTURE, D3DFMT_DXT1, false},
+            {"sRGB write target", kSrgbWrite | kRT, D3DRTYPE_SURFACE, D3DFMT_A8R8G8B8, true},
+            {"sRGB write R5G6B5", kSrgbWrite, D3DRTYPE_TEXTURE, D3DFMT_R5G6B5, false},
+            {"blending X8R8G8B8 target", kBlend | kRT, D3DRTYPE_SURFACE, D3DFMT_X8R8G8B8, true},
+            {"blending A4R4G4B4, no target", kBlend, D3DRTYPE_TEXTURE, D3DFMT_A4R4G4B4, false},
+            {"bump V8U8", kBump, D3DRTYPE_TEXTURE, D3DFMT_V8U8, true},
+            {"bump Q8W8V8U8", kBump, D3DRTYPE_TEXTURE, D3DFMT_Q8W8V8U8, true},
+            {"bump A8R8G8B8", kBump, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, false},
+            {"vertex texture A8R8G8B8", kVertex, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, false},
+            {"vertex texture R32F", kVertex | D3DUSAGE_SOFTWAREPROCESSING, D3DRTYPE_TEXTURE, D3DFMT_R32F, false},
+            // every query asked must hold
+            {"filter and wrap DXT5", kFilter | kWrapMip, D3DRTYPE_TEXTURE, D3DFMT_DXT5, true},
+            {"filter and sRGB read R32F", kFilter | kSrgbRead, D3DRTYPE_TEXTURE, D3DFMT_R32F, false},
+            {"filter and sRGB read A8R8G8B8", kFilter | kSrgbRead, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, true},
+            // the query adds to, never replaces, the resource answer
+            {"filter P8 texture", kFilter, D3DRTYPE_TEXTURE, D3DFMT_P8, false},
+        });
 }
 
 TEST_F(DeviceProfileTest, EachUsageBitAloneOnAnArgbTexture)
@@ -388,30 +392,30 @@ TEST_F(DeviceProfileTest, EachUsageBitAloneOnAnArgbTexture)
     // An unknown bit spoils an otherwise good request.
     EXPECT_EQ(checkProfileFormat(classic, D3DUSAGE_DYNAMIC | 0x00800000, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8),
               D3DERR_NOTAVAILABLE);
-    EXPECT_EQ(checkProfileFormat(classic, D3DUSAGE_WRITEONLY, D3DRTYPE_SURFACE, D3DFMT_A8R8G8B8),
-              D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(checkProfileFormat(classic, D3DUSAGE_WRITEONLY, D3DRTYPE_SURFACE, D3DFMT_A8R8G8B8), D3DERR_NOTAVAILABLE);
 }
 
 TEST_F(DeviceProfileTest, ProfilesNarrowTheirLists)
 {
     expectAnswers(profile("nonpow2"), {
-        {"L8 is gone", 0, D3DRTYPE_TEXTURE, D3DFMT_L8, false},
-        {"A8L8 is gone", 0, D3DRTYPE_CUBETEXTURE, D3DFMT_A8L8, false},
-        {"X8R8G8B8 stays", 0, D3DRTYPE_TEXTURE, D3DFMT_X8R8G8B8, true},
-        {"DXT1 stays", 0, D3DRTYPE_TEXTURE, D3DFMT_DXT1, true},
-        {"L8 surface still held", 0, D3DRTYPE_SURFACE, D3DFMT_L8, true},
-    });
-    expectAnswers(profile("colour16"), {
-        {"R5G6B5 texture", 0, D3DRTYPE_TEXTURE, D3DFMT_R5G6B5, true},
-        {"A4R4G4B4 volume", 0, D3DRTYPE_VOLUMETEXTURE, D3DFMT_A4R4G4B4, true},
-        {"A8R8G8B8 texture", 0, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, false},
-        {"DXT1 texture", 0, D3DRTYPE_TEXTURE, D3DFMT_DXT1, false},
-        {"V8U8 bump", D3DUSAGE_QUERY_LEGACYBUMPMAP, D3DRTYPE_TEXTURE, D3DFMT_V8U8, false},
-        {"A8R8G8B8 target", kRT, D3DRTYPE_SURFACE, D3DFMT_A8R8G8B8, true},
-        {"D16 depth", kDS, D3DRTYPE_SURFACE, D3DFMT_D16, true},
-        {"D24S8 depth", kDS, D3DRTYPE_SURFACE, D3DFMT_D24S8, false},
-        {"A8R8G8B8 surface still held", 0, D3DRTYPE_SURFACE, D3DFMT_A8R8G8B8, true},
-    });
+                                          {"L8 is gone", 0, D3DRTYPE_TEXTURE, D3DFMT_L8, false},
+                                          {"A8L8 is gone", 0, D3DRTYPE_CUBETEXTURE, D3DFMT_A8L8, false},
+                                          {"X8R8G8B8 stays", 0, D3DRTYPE_TEXTURE, D3DFMT_X8R8G8B8, true},
+                                          {"DXT1 stays", 0, D3DRTYPE_TEXTURE, D3DFMT_DXT1, true},
+                                          {"L8 surface still held", 0, D3DRTYPE_SURFACE, D3DFMT_L8, true},
+                                      });
+    expectAnswers(profile("colour16"),
+                  {
+                      {"R5G6B5 texture", 0, D3DRTYPE_TEXTURE, D3DFMT_R5G6B5, true},
+                      {"A4R4G4B4 volume", 0, D3DRTYPE_VOLUMETEXTURE, D3DFMT_A4R4G4B4, true},
+                      {"A8R8G8B8 texture", 0, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, false},
+                      {"DXT1 texture", 0, D3DRTYPE_TEXTURE, D3DFMT_DXT1, false},
+                      {"V8U8 bump", D3DUSAGE_QUERY_LEGACYBUMPMAP, D3DRTYPE_TEXTURE, D3DFMT_V8U8, false},
+                      {"A8R8G8B8 target", kRT, D3DRTYPE_SURFACE, D3DFMT_A8R8G8B8, true},
+                      {"D16 depth", kDS, D3DRTYPE_SURFACE, D3DFMT_D16, true},
+                      {"D24S8 depth", kDS, D3DRTYPE_SURFACE, D3DFMT_D24S8, false},
+                      {"A8R8G8B8 surface still held", 0, D3DRTYPE_SURFACE, D3DFMT_A8R8G8B8, true},
+                  });
 }
 
 TEST_F(DeviceProfileTest, CapsGateCubeVolumeDynamicAndAutoGen)

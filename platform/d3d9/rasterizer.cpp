@@ -14,9 +14,8 @@
 // constant colours, its fused route. Lines step along their major axis;
 // points take the nearest pixel.
 
-#include "platform/d3d9/render.h"
-
 #include "platform/d3d9/pixel_pipeline.h"
+#include "platform/d3d9/render.h"
 #include "platform/d3d9/vertex_pipeline.h"
 
 #include <algorithm>
@@ -41,7 +40,7 @@ constexpr double kSubpixelScale = 1 << kSubpixelBits;
 constexpr int kTileWidth = 32;
 
 struct Rect {
-    int x0, y0, x1, y1;  // x1 and y1 exclusive
+    int x0, y0, x1, y1; // x1 and y1 exclusive
     bool empty() const { return x0 >= x1 || y0 >= y1; }
 };
 
@@ -65,13 +64,13 @@ Rect viewportRect(const D3DVIEWPORT9& vp, const PixelBuffer& buffer)
     return intersect(r, bufferRect(buffer));
 }
 
-int64_t floorDiv(int64_t a, int64_t b)  // b > 0
+int64_t floorDiv(int64_t a, int64_t b) // b > 0
 {
     int64_t q = a / b;
     return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
-int64_t ceilDiv(int64_t a, int64_t b)  // b > 0
+int64_t ceilDiv(int64_t a, int64_t b) // b > 0
 {
     return -floorDiv(-a, b);
 }
@@ -180,18 +179,18 @@ struct DrawContext {
     VertexPipeline vertex;
     PixelPipeline pixel;
     FragmentChunk chunk;
-    Rect clip{};  // the viewport's pixels in every buffer drawn to
+    Rect clip{}; // the viewport's pixels in every buffer drawn to
     bool flat = false;
     DWORD fill = D3DFILL_SOLID;
     DWORD cull = D3DCULL_CCW;
     bool lastPixel = true;
-    UINT depthMax = 0;          // 0: no depth needed
-    std::vector<int> spanEnds;  // per row of the triangle being drawn: first and last pixel
+    UINT depthMax = 0;         // 0: no depth needed
+    std::vector<int> spanEnds; // per row of the triangle being drawn: first and last pixel
     // The fused route's tables and the colours they were built for.
     FlatTables tables;
     bool tablesValid = false;
     float tableColors[8] = {};
-    bool chunkOnRoute = false;  // the scattered fragments collected go by the fused route
+    bool chunkOnRoute = false; // the scattered fragments collected go by the fused route
 };
 
 bool culled(DWORD cull, double signed_area)
@@ -215,7 +214,7 @@ struct Plane {
 };
 
 struct TriangleSetup {
-    double x[3], y[3];  // the snapped vertex positions in pixels
+    double x[3], y[3]; // the snapped vertex positions in pixels
     double invDet;
     Plane make(double f0, double f1, double f2) const
     {
@@ -230,12 +229,12 @@ struct TriangleSetup {
 
 // What the spans of one triangle interpolate.
 struct TrianglePlanes {
-    Plane z;                        // depth in [0, 1]
-    Plane q, u, v;                  // 1 / w, u / w, v / w
-    Plane diffuse[4], specular[4];  // colour / w, when it varies
+    Plane z;                       // depth in [0, 1]
+    Plane q, u, v;                 // 1 / w, u / w, v / w
+    Plane diffuse[4], specular[4]; // colour / w, when it varies
     bool varyDiffuse = false, vary_specular = false;
-    float diffuseValue[4] = {}, specular_value[4] = {};  // when it does not
-    bool perspective = false;                             // q is needed
+    float diffuseValue[4] = {}, specular_value[4] = {}; // when it does not
+    bool perspective = false;                           // q is needed
 };
 
 bool sameColor(const float* a, const float* b, const float* c)
@@ -287,7 +286,7 @@ void shadeChunk(DrawContext& ctx, const TrianglePlanes& t, int y, int x, int cou
             }
         }
     }
-    auto fillColor = [&](bool vary, const Plane* planes, const float* value, float (*out)[kFragmentChunk]) {
+    auto fillColor = [&](bool vary, const Plane* planes, const float* value, float(*out)[kFragmentChunk]) {
         for (int ch = 0; ch < 4; ++ch) {
             if (!vary) {
                 std::fill_n(out[ch], count, value[ch]);
@@ -309,7 +308,7 @@ void shadeChunk(DrawContext& ctx, const TrianglePlanes& t, int y, int x, int cou
 void shadeSpan(DrawContext& ctx, const TrianglePlanes& t, int y, int x, int count)
 {
     shadeChunk(ctx, t, y, x, count);
-    ctx.chunk.count = 0;  // nothing left for a later flush
+    ctx.chunk.count = 0; // nothing left for a later flush
 }
 
 // The fused route for the same pixels: the same attribute steps from the
@@ -367,7 +366,7 @@ void rasterTriangle(DrawContext& ctx, const ScreenVertex* a, const ScreenVertex*
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0 || culled(ctx.cull, static_cast<double>(area)))
         return;
-    if (area < 0) {  // make every triangle clockwise: inside is where all edge functions are positive
+    if (area < 0) { // make every triangle clockwise: inside is where all edge functions are positive
         std::swap(v[1], v[2]);
         std::swap(X[1], X[2]);
         std::swap(Y[1], Y[2]);
@@ -436,7 +435,7 @@ void rasterTriangle(DrawContext& ctx, const ScreenVertex* a, const ScreenVertex*
     for (int y = y0; y <= y1; ++y) {
         int64_t left = bx0, right = bx1;
         for (int i = 0; i < 3; ++i) {
-            int64_t e = eb[i] * y + ec[i];  // E at px = 0
+            int64_t e = eb[i] * y + ec[i]; // E at px = 0
             if (ea[i] > 0)
                 left = std::max(left, ceilDiv(-e, ea[i]));
             else if (ea[i] < 0)
@@ -457,8 +456,7 @@ void rasterTriangle(DrawContext& ctx, const ScreenVertex* a, const ScreenVertex*
     // same values.
     bool flat_route = !t.varyDiffuse && !t.vary_specular && ctx.pixel.hasFlatRoute() &&
                       flatTablesReady(ctx, t, area >> (2 * kSubpixelBits));
-    for (auto column = static_cast<int>(floorDiv(bx0, kTileWidth) * kTileWidth); column <= bx1;
-         column += kTileWidth) {
+    for (auto column = static_cast<int>(floorDiv(bx0, kTileWidth) * kTileWidth); column <= bx1; column += kTileWidth) {
         for (int y = y0; y <= y1; ++y) {
             auto row = 2 * static_cast<std::size_t>(y - y0);
             int x = std::max(ends[row], column);
@@ -537,10 +535,10 @@ void addFragment(DrawContext& ctx, int x, int y, const ScreenVertex& a, const Sc
     if (ctx.pixel.needsTexCoords()) {
         c.u[i] = (a.u * qa + b.u * qb) * w;
         c.v[i] = (a.v * qa + b.v * qb) * w;
-        c.lod[i] = 0.0f;  // no neighbours to measure against: the base level, magnified
+        c.lod[i] = 0.0f; // no neighbours to measure against: the base level, magnified
     }
     if constexpr (!Route) {
-        auto fill = [&](const float* from_a, const float* from_b, const float* fixed, float (*out)[kFragmentChunk]) {
+        auto fill = [&](const float* from_a, const float* from_b, const float* fixed, float(*out)[kFragmentChunk]) {
             for (int ch = 0; ch < 4; ++ch)
                 out[ch][i] = fixed != nullptr ? fixed[ch] : (from_a[ch] * qa + from_b[ch] * qb) * w;
         };
@@ -567,7 +565,7 @@ void walkLine(DrawContext& ctx, const LineWalk& l, const ScreenVertex& a, const 
     int64_t start = l.xMajor ? l.x0 : l.y0;
     for (int64_t k = l.k0; k <= l.k1; ++k) {
         int64_t m = start + k * l.major_step;
-        int64_t n = floorDiv(2 * k * l.minor + l.steps, 2 * l.steps);  // round(k * minor / steps)
+        int64_t n = floorDiv(2 * k * l.minor + l.steps, 2 * l.steps); // round(k * minor / steps)
         float t = static_cast<float>(k) / static_cast<float>(l.steps);
         if (l.xMajor)
             addFragment<Route>(ctx, static_cast<int>(m), static_cast<int>(l.y0 + n), a, b, t, constant);
@@ -597,7 +595,7 @@ void rasterLine(DrawContext& ctx, const ScreenVertex& a, const ScreenVertex& b, 
     int64_t start = l.xMajor ? l.x0 : l.y0;
     l.k0 = std::max<int64_t>(l.major_step > 0 ? lo - start : start - hi, 0);
     l.k1 = std::min(l.major_step > 0 ? hi - start : start - lo, last);
-    if (l.steps == 0) {  // one pixel, drawn only as a last pixel
+    if (l.steps == 0) { // one pixel, drawn only as a last pixel
         l.steps = 1;
         l.k0 = 0;
         l.k1 = include_last ? 0 : -1;
@@ -803,7 +801,7 @@ void assemble(DrawContext& ctx, D3DPRIMITIVETYPE type, UINT primitive_count, con
     flushFragments(ctx);
 }
 
-}  // namespace
+} // namespace
 
 // [SECTION] Entry points
 

@@ -169,18 +169,31 @@ TEST(Rasterizer, SharedEdgesOfAStripOrFanDrawEachPixelOnce)
         const char* what;
         D3DPRIMITIVETYPE type;
         std::vector<RhwVertex> vertices;
-        int x0, y0, x1, y1;  // the pixels expected, ends exclusive
+        int x0, y0, x1, y1; // the pixels expected, ends exclusive
     };
     const Case cases[] = {
-        {"strip on whole pixels", D3DPT_TRIANGLESTRIP,
+        {"strip on whole pixels",
+         D3DPT_TRIANGLESTRIP,
          {at(1, 1), at(1, 10), at(5, 1), at(3, 10), at(9, 1), at(9, 10), at(12, 1), at(16, 10), at(21, 1), at(21, 10)},
-         1, 1, 21, 10},
-        {"strip between pixels", D3DPT_TRIANGLESTRIP,
+         1,
+         1,
+         21,
+         10},
+        {"strip between pixels",
+         D3DPT_TRIANGLESTRIP,
          {at(0.5f, 1.5f), at(0.5f, 9.5f), at(3.3f, 1.5f), at(2.7f, 9.5f), at(7.9f, 1.5f), at(6.25f, 9.5f),
           at(11.1f, 1.5f), at(13.6f, 9.5f), at(20.5f, 1.5f), at(20.5f, 9.5f)},
-         1, 2, 21, 10},
-        {"fan from the centre", D3DPT_TRIANGLEFAN,
-         {at(11, 5.5f), at(1, 1), at(11, 1), at(21, 1), at(21, 10), at(11, 10), at(1, 10), at(1, 1)}, 1, 1, 21, 10},
+         1,
+         2,
+         21,
+         10},
+        {"fan from the centre",
+         D3DPT_TRIANGLEFAN,
+         {at(11, 5.5f), at(1, 1), at(11, 1), at(21, 1), at(21, 10), at(11, 10), at(1, 10), at(1, 1)},
+         1,
+         1,
+         21,
+         10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -207,8 +220,8 @@ TEST(Rasterizer, HugeTriangleCoversTheViewportOnce)
     canvas.state.render[D3DRS_LIGHTING] = FALSE;
     canvas.state.render[D3DRS_ZENABLE] = FALSE;
     useAdditiveBlend(canvas.state);
-    const SceneVertex v[3] = {{-5000, -5000, 0.5f, kOnce, 0, 0}, {15000, -5000, 0.5f, kOnce, 0, 0},
-                              {-5000, 15000, 0.5f, kOnce, 0, 0}};
+    const SceneVertex v[3] = {
+        {-5000, -5000, 0.5f, kOnce, 0, 0}, {15000, -5000, 0.5f, kOnce, 0, 0}, {-5000, 15000, 0.5f, kOnce, 0, 0}};
     ASSERT_EQ(canvas.draw(D3DPT_TRIANGLELIST, 1, v, kSceneFvf), S_OK);
     EXPECT_EQ(canvas.count(kOnce), 20 * 16) << canvas.picture();
 }
@@ -228,12 +241,21 @@ TEST(Rasterizer, FlatShadingTakesEachTrianglesFirstVertex)
         std::vector<Probe> probes;
     };
     const Case cases[] = {
-        {"list", D3DPT_TRIANGLELIST, 1, {at(0, 0, kRed), at(9, 0, kGreen), at(0, 9, kBlue)}, {{1, 1, kRed}, {6, 1, kRed}, {1, 6, kRed}}},
+        {"list",
+         D3DPT_TRIANGLELIST,
+         1,
+         {at(0, 0, kRed), at(9, 0, kGreen), at(0, 9, kBlue)},
+         {{1, 1, kRed}, {6, 1, kRed}, {1, 6, kRed}}},
         // triangle 1 is (v1, v3, v2): v1 leads it
-        {"strip", D3DPT_TRIANGLESTRIP, 2, {at(0, 0, kRed), at(8, 0, kGreen), at(0, 8, kBlue), at(8, 8, kYellow)},
+        {"strip",
+         D3DPT_TRIANGLESTRIP,
+         2,
+         {at(0, 0, kRed), at(8, 0, kGreen), at(0, 8, kBlue), at(8, 8, kYellow)},
          {{1, 1, kRed}, {6, 6, kGreen}}},
         // triangle k is (v[k+1], v[k+2], centre): v[k+1] leads it
-        {"fan", D3DPT_TRIANGLEFAN, 3,
+        {"fan",
+         D3DPT_TRIANGLEFAN,
+         3,
          {at(4, 4, kRed), at(0, 0, kGreen), at(8, 0, kBlue), at(8, 8, kYellow), at(0, 8, 0xFFFFFFFF)},
          {{4, 1, kGreen}, {7, 4, kBlue}, {4, 7, kYellow}}},
     };
@@ -252,7 +274,7 @@ TEST(Rasterizer, FlatShadingTakesEachTrianglesFirstVertex)
     const RhwVertex tri[3] = {at(0, 0, kRed), at(9, 0, kGreen), at(0, 9, kBlue)};
     ASSERT_EQ(canvas.draw(D3DPT_TRIANGLELIST, 1, tri, kRhwColor), S_OK);
     EXPECT_EQ(canvas.pixel(0, 0), kRed);
-    EXPECT_EQ(canvas.pixel(0, 8) & 0xFF, 0xE3u);  // 8/9 of the way to blue
+    EXPECT_EQ(canvas.pixel(0, 8) & 0xFF, 0xE3u); // 8/9 of the way to blue
     EXPECT_EQ(canvas.pixel(3, 3), 0xFF555555u);  // a third of each
 }
 
@@ -261,8 +283,7 @@ TEST(Rasterizer, FlatShadingTakesEachTrianglesFirstVertex)
 struct Texture {
     std::vector<DWORD> bits;
     TextureLevels levels;
-    Texture(int width, int height, DWORD (*texel)(int, int))
-        : bits(static_cast<std::size_t>(width * height))
+    Texture(int width, int height, DWORD (*texel)(int, int)) : bits(static_cast<std::size_t>(width * height))
     {
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
@@ -273,7 +294,10 @@ struct Texture {
     }
 };
 
-DWORD gridTexel(int x, int y) { return 0xFF000010u | static_cast<DWORD>(x * 0x40) << 16 | static_cast<DWORD>(y * 0x40) << 8; }
+DWORD gridTexel(int x, int y)
+{
+    return 0xFF000010u | static_cast<DWORD>(x * 0x40) << 16 | static_cast<DWORD>(y * 0x40) << 8;
+}
 
 TEST(Rasterizer, PointSampledTexelsLandOnKnownPixels)
 {
@@ -311,7 +335,7 @@ TEST(Rasterizer, TextureCoordinatesFollowPerspective)
         double t = (x + 0.5) / 40.0;
         double u = t * q1 / ((1 - t) * q0 + t * q1) * 10.0;
         if (std::fabs(u - std::round(u)) < 1e-3)
-            continue;  // on a texel boundary: either side is right
+            continue; // on a texel boundary: either side is right
         ++checked;
         EXPECT_EQ((canvas.pixel(x, 1) >> 16) & 0xFF, static_cast<DWORD>(std::floor(u)) * 20) << x;
     }
@@ -325,9 +349,9 @@ TEST(Rasterizer, WireframeDrawsTheThreeEdgesAndPointModeTheVertices)
     const RhwVertex tri[3] = {at(2, 2), at(12, 2), at(2, 12)};
     std::vector<std::pair<int, int>> edges;
     for (int k = 0; k < 10; ++k) {
-        edges.push_back({2 + k, 2});   // top, left to right
-        edges.push_back({12 - k, 2 + k});  // the long side
-        edges.push_back({2, 12 - k});  // left, bottom to top
+        edges.push_back({2 + k, 2});      // top, left to right
+        edges.push_back({12 - k, 2 + k}); // the long side
+        edges.push_back({2, 12 - k});     // left, bottom to top
     }
     struct Case {
         DWORD fill;
@@ -368,7 +392,7 @@ TEST(Rasterizer, LineStripDrawsSharedVerticesOnceAndTheLastPixelByState)
         EXPECT_EQ(canvas.count(0) + canvas.count(kOnce), 100) << "a pixel drawn twice" << canvas.picture();
         EXPECT_EQ(canvas.pixel(6, 1), kOnce);
         EXPECT_EQ(canvas.pixel(6, 5), kOnce);
-        EXPECT_EQ(canvas.pixel(3, 7), kOnce);  // (6,5) to (2,8): step 3 rounds 2.25 down
+        EXPECT_EQ(canvas.pixel(3, 7), kOnce); // (6,5) to (2,8): step 3 rounds 2.25 down
         EXPECT_EQ(canvas.pixel(2, 8), last_pixel ? kOnce : 0u);
 
         Canvas lines(10, 10);
@@ -388,7 +412,7 @@ TEST(Rasterizer, PointListDrawsTheNearestPixels)
     ASSERT_EQ(canvas.draw(D3DPT_POINTLIST, 4, points, kRhwColor), S_OK);
     EXPECT_EQ(canvas.pixel(0, 0), 0xFF111111u);
     EXPECT_EQ(canvas.pixel(2, 4), 0xFF222222u);
-    EXPECT_EQ(canvas.count(0xFF333333), 0);  // rounds to (5, 6): below the buffer
+    EXPECT_EQ(canvas.count(0xFF333333), 0); // rounds to (5, 6): below the buffer
     EXPECT_EQ(canvas.count(0), 36 - 2);
 }
 
@@ -416,7 +440,7 @@ TEST(Rasterizer, NearerSurfaceWinsInEitherDrawingOrder)
             EXPECT_EQ(canvas.pixel(10, 3), 0xFF0000FFu);
             EXPECT_EQ(canvas.pixel(6, 10), 0u);
             if (format == D3DFMT_D16) {
-                EXPECT_EQ(canvas.depthWord(6, 3), 16384u);  // 0.25 x 65535, rounded
+                EXPECT_EQ(canvas.depthWord(6, 3), 16384u); // 0.25 x 65535, rounded
                 EXPECT_EQ(canvas.depthWord(10, 3), 49151u);
             } else {
                 // depth in the top 24 bits; the stencil byte stays
@@ -432,12 +456,12 @@ TEST(Rasterizer, DepthFunctionsAndWriteControls)
 {
     struct Case {
         DWORD func;
-        bool nearer, equal, farther;  // whether z 0.25, 0.5 and 0.75 pass against a stored 0.5
+        bool nearer, equal, farther; // whether z 0.25, 0.5 and 0.75 pass against a stored 0.5
     };
     const Case cases[] = {
-        {D3DCMP_NEVER, false, false, false},    {D3DCMP_LESS, true, false, false},
-        {D3DCMP_EQUAL, false, true, false},     {D3DCMP_LESSEQUAL, true, true, false},
-        {D3DCMP_GREATER, false, false, true},   {D3DCMP_NOTEQUAL, true, false, true},
+        {D3DCMP_NEVER, false, false, false},      {D3DCMP_LESS, true, false, false},
+        {D3DCMP_EQUAL, false, true, false},       {D3DCMP_LESSEQUAL, true, true, false},
+        {D3DCMP_GREATER, false, false, true},     {D3DCMP_NOTEQUAL, true, false, true},
         {D3DCMP_GREATEREQUAL, false, true, true}, {D3DCMP_ALWAYS, true, true, true},
     };
     for (const Case& c : cases) {
@@ -486,8 +510,10 @@ TEST(Rasterizer, ViewportPlacesAndBoundsTheImage)
 
     // The whole clip square fills the viewport; its top right quarter
     // fills the viewport's top right quarter.
-    const SceneVertex full[4] = {{-1, 1, 0.5f, 0xFFFF0000, 0, 0}, {1, 1, 0.5f, 0xFFFF0000, 0, 0},
-                                 {-1, -1, 0.5f, 0xFFFF0000, 0, 0}, {1, -1, 0.5f, 0xFFFF0000, 0, 0}};
+    const SceneVertex full[4] = {{-1, 1, 0.5f, 0xFFFF0000, 0, 0},
+                                 {1, 1, 0.5f, 0xFFFF0000, 0, 0},
+                                 {-1, -1, 0.5f, 0xFFFF0000, 0, 0},
+                                 {1, -1, 0.5f, 0xFFFF0000, 0, 0}};
     ASSERT_EQ(canvas.draw(D3DPT_TRIANGLESTRIP, 2, full, kSceneFvf), S_OK);
     EXPECT_EQ(canvas.count(0xFFFF0000), 8 * 6) << canvas.picture();
     EXPECT_EQ(canvas.pixel(4, 2), 0xFFFF0000u);
@@ -495,8 +521,10 @@ TEST(Rasterizer, ViewportPlacesAndBoundsTheImage)
     // Depth maps [0, 1] onto [MinZ, MaxZ]: 0.5 becomes 0.75.
     EXPECT_EQ(canvas.depthWord(4, 2), 49151u);
 
-    const SceneVertex quarter[4] = {{0, 1, 0.25f, 0xFF0000FF, 0, 0}, {1, 1, 0.25f, 0xFF0000FF, 0, 0},
-                                    {0, 0, 0.25f, 0xFF0000FF, 0, 0}, {1, 0, 0.25f, 0xFF0000FF, 0, 0}};
+    const SceneVertex quarter[4] = {{0, 1, 0.25f, 0xFF0000FF, 0, 0},
+                                    {1, 1, 0.25f, 0xFF0000FF, 0, 0},
+                                    {0, 0, 0.25f, 0xFF0000FF, 0, 0},
+                                    {1, 0, 0.25f, 0xFF0000FF, 0, 0}};
     ASSERT_EQ(canvas.draw(D3DPT_TRIANGLESTRIP, 2, quarter, kSceneFvf), S_OK);
     EXPECT_EQ(canvas.count(0xFF0000FF), 4 * 3) << canvas.picture();
     EXPECT_EQ(canvas.pixel(8, 2), 0xFF0000FFu);
@@ -543,8 +571,8 @@ TEST(Rasterizer, ClippingAtTheNearAndFarPlanes)
         proj._43 = static_cast<float>(-zn * zf / (zf - zn));
         canvas.state.projection = proj;
         auto vertex = [](const Point& p) {
-            return SceneVertex{static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z), 0xFFFFFFFF,
-                               0, 0};
+            return SceneVertex{
+                static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z), 0xFFFFFFFF, 0, 0};
         };
         const SceneVertex tri[3] = {vertex(c.a), vertex(c.b), vertex(c.c)};
         ASSERT_EQ(canvas.draw(D3DPT_TRIANGLELIST, 1, tri, kSceneFvf), S_OK);
@@ -570,7 +598,7 @@ TEST(Rasterizer, ClippingAtTheNearAndFarPlanes)
             double s = dot(ao, p) / det;
             cross(ao, e1, q);
             double r = dot(d, q) / det;
-            double t = dot(e2, q) / det;  // the hit's z, as the ray's z step is 1
+            double t = dot(e2, q) / det; // the hit's z, as the ray's z step is 1
             return s >= 0 && r >= 0 && s + r <= 1 && t >= zn && t <= zf;
         };
         int drawn = 0, checked = 0;
@@ -598,7 +626,7 @@ TEST(Rasterizer, ClippingAtTheNearAndFarPlanes)
 
 TEST(Rasterizer, CullModesRemoveOneWinding)
 {
-    const RhwVertex clockwise[3] = {at(0, 0), at(6, 0), at(0, 6)};  // as seen: right, then down-left
+    const RhwVertex clockwise[3] = {at(0, 0), at(6, 0), at(0, 6)}; // as seen: right, then down-left
     const RhwVertex counter[3] = {at(0, 0), at(0, 6), at(6, 0)};
     struct Case {
         DWORD cull;
@@ -606,8 +634,8 @@ TEST(Rasterizer, CullModesRemoveOneWinding)
         bool clockwise_drawn, counterDrawn;
     };
     const Case cases[] = {
-        {D3DCULL_NONE, D3DFILL_SOLID, true, true},  {D3DCULL_CW, D3DFILL_SOLID, false, true},
-        {D3DCULL_CCW, D3DFILL_SOLID, true, false},  {D3DCULL_CCW, D3DFILL_WIREFRAME, true, false},
+        {D3DCULL_NONE, D3DFILL_SOLID, true, true}, {D3DCULL_CW, D3DFILL_SOLID, false, true},
+        {D3DCULL_CCW, D3DFILL_SOLID, true, false}, {D3DCULL_CCW, D3DFILL_WIREFRAME, true, false},
         {D3DCULL_CW, D3DFILL_POINT, false, true},
     };
     for (const Case& c : cases) {
@@ -617,7 +645,8 @@ TEST(Rasterizer, CullModesRemoveOneWinding)
             canvas.state.render[D3DRS_CULLMODE] = c.cull;
             canvas.state.render[D3DRS_FILLMODE] = c.fill;
             ASSERT_EQ(canvas.draw(D3DPT_TRIANGLELIST, 1, cw ? clockwise : counter, kRhwColor), S_OK);
-            EXPECT_EQ(canvas.count(0xFFFFFFFF) > 0, cw ? c.clockwise_drawn : c.counterDrawn) << (cw ? "clockwise" : "counter-clockwise");
+            EXPECT_EQ(canvas.count(0xFFFFFFFF) > 0, cw ? c.clockwise_drawn : c.counterDrawn)
+                << (cw ? "clockwise" : "counter-clockwise");
         }
     }
     // A strip alternates its winding: with culling on, both of its triangles
@@ -637,7 +666,7 @@ TEST(Rasterizer, ClearWithRectanglesStaysInsideTheViewport)
     EXPECT_EQ(canvas.depthWord(0, 0), 0xFFFFFF77u);
 
     canvas.state.viewport = {1, 1, 6, 5, 0.0f, 1.0f};
-    const D3DRECT rects[2] = {{0, 0, 3, 3}, {5, 4, 20, 20}};  // both reach past the viewport
+    const D3DRECT rects[2] = {{0, 0, 3, 3}, {5, 4, 20, 20}}; // both reach past the viewport
     canvas.clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x80445566, 0.0f, 0x11, 2, rects);
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 10; ++x) {
@@ -717,27 +746,29 @@ TEST(Rasterizer, LightingWithoutLightsTakesEmissiveAndAmbientFromTheirSources)
          D3DMCS_MATERIAL, 0xFFFFFFFF, &none, FALSE, 0x80C08040},
         {"unlit: the vertex colour", FALSE, TRUE, kFvf, D3DMCS_COLOR1, D3DMCS_MATERIAL, D3DMCS_MATERIAL, 0, &none,
          FALSE, 0x80C08040},
-        {"defaults and a black material: black, alpha of the vertex", TRUE, TRUE, kFvf, D3DMCS_COLOR1,
-         D3DMCS_MATERIAL, D3DMCS_MATERIAL, 0, &none, FALSE, 0x80000000},
+        {"defaults and a black material: black, alpha of the vertex", TRUE, TRUE, kFvf, D3DMCS_COLOR1, D3DMCS_MATERIAL,
+         D3DMCS_MATERIAL, 0, &none, FALSE, 0x80000000},
         // 0.25 + 0.502 x 0.5, 0 + 0.502 x 0.25, 0.5 + 0.502 x 1 (saturated); alpha 0.6
-        {"material ambient, emissive and alpha", TRUE, TRUE, kFvf, D3DMCS_MATERIAL, D3DMCS_MATERIAL,
-         D3DMCS_MATERIAL, 0xFF808080, &material, FALSE, 0x998020FF},
-        {"emissive from the specular colour", TRUE, TRUE, kFvf, D3DMCS_COLOR1, D3DMCS_MATERIAL, D3DMCS_COLOR2, 0,
-         &none, FALSE, 0x80204060},
-        {"alpha from the specular colour", TRUE, TRUE, kFvf, D3DMCS_COLOR2, D3DMCS_COLOR1, D3DMCS_MATERIAL,
-         0xFFFFFFFF, &none, FALSE, 0x40C08040},
+        {"material ambient, emissive and alpha", TRUE, TRUE, kFvf, D3DMCS_MATERIAL, D3DMCS_MATERIAL, D3DMCS_MATERIAL,
+         0xFF808080, &material, FALSE, 0x998020FF},
+        {"emissive from the specular colour", TRUE, TRUE, kFvf, D3DMCS_COLOR1, D3DMCS_MATERIAL, D3DMCS_COLOR2, 0, &none,
+         FALSE, 0x80204060},
+        {"alpha from the specular colour", TRUE, TRUE, kFvf, D3DMCS_COLOR2, D3DMCS_COLOR1, D3DMCS_MATERIAL, 0xFFFFFFFF,
+         &none, FALSE, 0x40C08040},
         // 0.25 + 0.5, 0 + 0.25, 0.5 + 1
         {"COLORVERTEX off uses the material", TRUE, FALSE, kFvf, D3DMCS_COLOR1, D3DMCS_COLOR1, D3DMCS_COLOR1,
          0xFFFFFFFF, &material, FALSE, 0x99BF40FF},
-        {"a colour the vertex lacks falls back to the material", TRUE, TRUE, D3DFVF_XYZ | D3DFVF_DIFFUSE,
-         D3DMCS_COLOR1, D3DMCS_COLOR2, D3DMCS_MATERIAL, 0xFFFFFFFF, &material, FALSE, 0x80BF40FF},
+        {"a colour the vertex lacks falls back to the material", TRUE, TRUE, D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DMCS_COLOR1,
+         D3DMCS_COLOR2, D3DMCS_MATERIAL, 0xFFFFFFFF, &material, FALSE, 0x80BF40FF},
         {"unlit specular adds", FALSE, TRUE, kFvf, D3DMCS_COLOR1, D3DMCS_MATERIAL, D3DMCS_MATERIAL, 0, &none, TRUE,
          0x80E0C0A0},
-        {"no lights: no specular to add", TRUE, TRUE, kFvf, D3DMCS_COLOR1, D3DMCS_COLOR1, D3DMCS_MATERIAL,
-         0xFFFFFFFF, &none, TRUE, 0x80C08040},
+        {"no lights: no specular to add", TRUE, TRUE, kFvf, D3DMCS_COLOR1, D3DMCS_COLOR1, D3DMCS_MATERIAL, 0xFFFFFFFF,
+         &none, TRUE, 0x80C08040},
     };
-    const LitVertex quad[4] = {{-1, 1, 0.5f, 0x80C08040, 0x40204060}, {1, 1, 0.5f, 0x80C08040, 0x40204060},
-                               {-1, -1, 0.5f, 0x80C08040, 0x40204060}, {1, -1, 0.5f, 0x80C08040, 0x40204060}};
+    const LitVertex quad[4] = {{-1, 1, 0.5f, 0x80C08040, 0x40204060},
+                               {1, 1, 0.5f, 0x80C08040, 0x40204060},
+                               {-1, -1, 0.5f, 0x80C08040, 0x40204060},
+                               {1, -1, 0.5f, 0x80C08040, 0x40204060}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Canvas canvas(4, 4);
@@ -766,7 +797,8 @@ TEST(Rasterizer, TextureStageOperationsArgumentsAndModifiers)
     constexpr DWORD T = D3DTA_TEXTURE, D = D3DTA_DIFFUSE, C = D3DTA_CURRENT, F = D3DTA_TFACTOR, S = D3DTA_SPECULAR;
     const Case cases[] = {
         // 0x40 x 0x90 / 255 = 36.1, 0x20 x 0x90 / 255 = 18.1, 0x10 x 0x90 / 255 = 9.0
-        {"defaults: texture x current, texture alpha", D3DTOP_MODULATE, T, C, D3DTOP_SELECTARG1, T, C, true, 0x80241209},
+        {"defaults: texture x current, texture alpha", D3DTOP_MODULATE, T, C, D3DTOP_SELECTARG1, T, C, true,
+         0x80241209},
         {"modulate 2x", D3DTOP_MODULATE2X, T, D, D3DTOP_SELECTARG1, T, C, true, 0x80482412},
         {"modulate 4x", D3DTOP_MODULATE4X, T, D, D3DTOP_SELECTARG1, T, C, true, 0x80914824},
         {"add saturates nothing here", D3DTOP_ADD, T, D, D3DTOP_SELECTARG2, T, D, true, 0xFFD0B0A0},
@@ -785,8 +817,7 @@ TEST(Rasterizer, TextureStageOperationsArgumentsAndModifiers)
         {"alpha disabled: the diffuse alpha", D3DTOP_SELECTARG1, T, C, D3DTOP_DISABLE, T, C, true, 0xFF402010},
         {"no texture: the defaults pass the diffuse colour", D3DTOP_MODULATE, T, C, D3DTOP_SELECTARG1, T, C, false,
          0xFF909090},
-        {"no texture: other arguments still work", D3DTOP_SELECTARG1, F, T, D3DTOP_MODULATE, T, F, false,
-         0x40FF0000},
+        {"no texture: other arguments still work", D3DTOP_SELECTARG1, F, T, D3DTOP_MODULATE, T, F, false, 0x40FF0000},
     };
     Texture tex(1, 1, [](int, int) { return 0x80402010u; });
     const RhwTexVertex quad[4] = {{0, 0, 0.5f, 1, 0xFF909090, 0, 0},
@@ -831,8 +862,10 @@ TEST(Rasterizer, FusedRouteMatchesTheGeneralPath)
     constexpr DWORD kFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1;
     // A tilted quad running away from the camera, its texture repeated three
     // times, and a triangle crossing it in depth.
-    const Vertex quad[4] = {{-3, -1, 2, 0xFFF00FFF, 0x00102030, 0, 3}, {3, -1, 2, 0xFF80FF40, 0x00102030, 3, 3},
-                            {-3, 2, 9, 0xFF808080, 0x00102030, 0, 0}, {3, 2, 9, 0xFF123456, 0x00102030, 3, 0}};
+    const Vertex quad[4] = {{-3, -1, 2, 0xFFF00FFF, 0x00102030, 0, 3},
+                            {3, -1, 2, 0xFF80FF40, 0x00102030, 3, 3},
+                            {-3, 2, 9, 0xFF808080, 0x00102030, 0, 0},
+                            {3, 2, 9, 0xFF123456, 0x00102030, 3, 0}};
     const Vertex cross[3] = {{-2, -2, 3, 0xC0FFFFFF, 0x00403020, -0.4f, 0.2f},
                              {2.5f, 0, 7, 0xC0FFFFFF, 0x00403020, 1.7f, 0.9f},
                              {-1, 2, 4, 0xC0FFFFFF, 0x00403020, 0.3f, 2.2f}};
@@ -852,8 +885,8 @@ TEST(Rasterizer, FusedRouteMatchesTheGeneralPath)
     const Case cases[] = {
         {"flat, textured, D16", D3DFMT_D16, D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, true, D3DSHADE_FLAT, D3DFILL_SOLID,
          D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTOP_SELECTARG1, D3DCMP_LESSEQUAL, FALSE},
-        {"D24S8, opaque texels and target, LESS", D3DFMT_D24S8, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, true,
-         D3DSHADE_FLAT, D3DFILL_SOLID, D3DTOP_MODULATE2X, D3DTA_TEXTURE, D3DTOP_MODULATE, D3DCMP_LESS, FALSE},
+        {"D24S8, opaque texels and target, LESS", D3DFMT_D24S8, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, true, D3DSHADE_FLAT,
+         D3DFILL_SOLID, D3DTOP_MODULATE2X, D3DTA_TEXTURE, D3DTOP_MODULATE, D3DCMP_LESS, FALSE},
         {"untextured, no depth buffer", D3DFMT_UNKNOWN, D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, false, D3DSHADE_FLAT,
          D3DFILL_SOLID, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTOP_SELECTARG1, D3DCMP_LESSEQUAL, FALSE},
         {"complement, add and specular", D3DFMT_D16, D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, true, D3DSHADE_FLAT,
@@ -873,7 +906,7 @@ TEST(Rasterizer, FusedRouteMatchesTheGeneralPath)
             Canvas canvas(96, 64, c.depth, c.target);
             canvas.clear(D3DCLEAR_TARGET | (c.depth != D3DFMT_UNKNOWN ? D3DCLEAR_ZBUFFER : 0), 0xFF203040, 1.0f);
             PipelineState& st = canvas.state;
-            st.projection._11 = 1.0f;  // left-handed perspective, 90 degrees across
+            st.projection._11 = 1.0f; // left-handed perspective, 90 degrees across
             st.projection._22 = 1.5f;
             st.projection._33 = 100.0f / 99.9f;
             st.projection._34 = 1.0f;
@@ -881,7 +914,7 @@ TEST(Rasterizer, FusedRouteMatchesTheGeneralPath)
             st.projection._44 = 0.0f;
             st.render[D3DRS_AMBIENT] = 0xFFFFFFFF;
             st.render[D3DRS_AMBIENTMATERIALSOURCE] = D3DMCS_COLOR1;
-            st.render[D3DRS_LIGHTING] = c.specular ? FALSE : TRUE;  // unlit keeps the specular colour
+            st.render[D3DRS_LIGHTING] = c.specular ? FALSE : TRUE; // unlit keeps the specular colour
             st.render[D3DRS_SHADEMODE] = c.shade;
             st.render[D3DRS_FILLMODE] = c.fill;
             st.render[D3DRS_ZFUNC] = c.zfunc;
@@ -960,7 +993,7 @@ TEST(Rasterizer, AlphaTestComparesTheEightBitAlpha)
 {
     struct Case {
         DWORD func;
-        bool below, equal, above;  // alpha 0x7F, 0x80, 0x81 against a reference of 0x80
+        bool below, equal, above; // alpha 0x7F, 0x80, 0x81 against a reference of 0x80
     };
     const Case cases[] = {
         {D3DCMP_NEVER, false, false, false},      {D3DCMP_LESS, true, false, false},
@@ -977,7 +1010,7 @@ TEST(Rasterizer, AlphaTestComparesTheEightBitAlpha)
             canvas.clear(D3DCLEAR_ZBUFFER, 0, 1.0f);
             canvas.state.render[D3DRS_ALPHATESTENABLE] = TRUE;
             canvas.state.render[D3DRS_ALPHAFUNC] = c.func;
-            canvas.state.render[D3DRS_ALPHAREF] = 0x180;  // only the low byte counts
+            canvas.state.render[D3DRS_ALPHAREF] = 0x180; // only the low byte counts
             DWORD color = alphas[i] << 24 | 0x00336699;
             const RhwVertex quad[4] = {at(0, 0, color), at(4, 0, color), at(0, 4, color), at(4, 4, color)};
             ASSERT_EQ(canvas.draw(D3DPT_TRIANGLESTRIP, 2, quad, kRhwColor), S_OK);
@@ -988,4 +1021,4 @@ TEST(Rasterizer, AlphaTestComparesTheEightBitAlpha)
     }
 }
 
-}  // namespace
+} // namespace

@@ -25,7 +25,7 @@ struct PixelBuffer {
     D3DFORMAT format = D3DFMT_UNKNOWN;
     UINT width = 0;
     UINT height = 0;
-    UINT pitch = 0;        // bytes from one row (of blocks) to the next
+    UINT pitch = 0; // bytes from one row (of blocks) to the next
     BYTE* bits = nullptr;
 };
 
@@ -46,7 +46,7 @@ struct PipelineState {
     DWORD sampler[kD3DSamplerStateCount];
     DWORD fvf;
     D3DMATERIAL9 material;
-    const TextureLevels* texture;  // null: nothing bound
+    const TextureLevels* texture; // null: nothing bound
 };
 
 // The device's state at creation: identity transforms, the documented

@@ -4,10 +4,11 @@
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/format_layout.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <sys/mman.h>
 #include <new>
 
 namespace quillon {
@@ -32,7 +33,7 @@ bool ZeroedBytes::allocate(std::size_t size)
         if (mapping != MAP_FAILED) {
             const auto start = reinterpret_cast<std::uintptr_t>(mapping);
             const std::uintptr_t aligned = (start + kHugePage - 1) & ~static_cast<std::uintptr_t>(kHugePage - 1);
-            madvise(reinterpret_cast<void*>(aligned), rounded, MADV_HUGEPAGE);  // a hint; failure is harmless
+            madvise(reinterpret_cast<void*>(aligned), rounded, MADV_HUGEPAGE); // a hint; failure is harmless
             mapping_ = mapping;
             mappingSize_ = length;
             data_ = reinterpret_cast<BYTE*>(aligned);
@@ -77,10 +78,7 @@ bool LevelMemory::allocate(D3DFORMAT level_format, UINT level_width, UINT level_
     return true;
 }
 
-PixelBuffer LevelMemory::view()
-{
-    return PixelBuffer{format, width, height, rowPitch, bytes.data()};
-}
+PixelBuffer LevelMemory::view() { return PixelBuffer{format, width, height, rowPitch, bytes.data()}; }
 
 HRESULT lockLevel(LevelMemory& memory, const ResourceRules& rules, const D3DBOX* box, DWORD flags, void** bits)
 {
@@ -111,7 +109,8 @@ HRESULT lockLevel(LevelMemory& memory, const ResourceRules& rules, const D3DBOX*
             return D3DERR_INVALIDCALL;
         }
         const FormatLayout layout = formatLayout(memory.format);
-        offset = box->Front * memory.slicePitch + static_cast<std::size_t>(box->Top / layout.blockHeight) * memory.rowPitch +
+        offset = box->Front * memory.slicePitch +
+                 static_cast<std::size_t>(box->Top / layout.blockHeight) * memory.rowPitch +
                  static_cast<std::size_t>(box->Left / layout.blockWidth) * layout.blockBytes;
     }
     memory.locked = true;
@@ -141,8 +140,12 @@ HRESULT lockRect(LevelMemory& memory, const ResourceRules& rules, D3DLOCKED_RECT
             d3d9Message("Lock rectangle with negative coordinates");
             return D3DERR_INVALIDCALL;
         }
-        box = {static_cast<UINT>(rect->left), static_cast<UINT>(rect->top), static_cast<UINT>(rect->right),
-               static_cast<UINT>(rect->bottom), 0, 1};
+        box = {static_cast<UINT>(rect->left),
+               static_cast<UINT>(rect->top),
+               static_cast<UINT>(rect->right),
+               static_cast<UINT>(rect->bottom),
+               0,
+               1};
     }
     void* bits = nullptr;
     HRESULT hr = lockLevel(memory, rules, rect != nullptr ? &box : nullptr, flags, &bits);
@@ -156,12 +159,15 @@ HRESULT lockRect(LevelMemory& memory, const ResourceRules& rules, D3DLOCKED_RECT
 void describe(const LevelMemory& memory, const ResourceRules& rules, D3DSURFACE_DESC* desc)
 {
     *desc = D3DSURFACE_DESC{memory.format, D3DRTYPE_SURFACE, rules.usage, rules.pool, D3DMULTISAMPLE_NONE, 0,
-                            memory.width, memory.height};
+                            memory.width,  memory.height};
 }
 
 // Only the standalone ones answer to IDirect3DResource9 this way; the rest
 // of the identity check is the caller's.
-bool isUnknownOrResource(REFIID riid) { return IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDirect3DResource9); }
+bool isUnknownOrResource(REFIID riid)
+{
+    return IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDirect3DResource9);
+}
 
 template <typename T>
 HRESULT answer(T* object, void** ppv)
@@ -217,8 +223,7 @@ HRESULT DeviceChild::getDevice(IDirect3DDevice9** out) const
 
 Surface::Surface(Device* device, IUnknown* container, const ResourceRules& surface_rules)
     : DeviceChild(device), rules(surface_rules), container_(container)
-{
-}
+{}
 
 HRESULT Surface::QueryInterface(REFIID riid, void** ppv)
 {
@@ -279,8 +284,7 @@ HRESULT Surface::UnlockRect() { return unlockLevel(memory); }
 
 Volume::Volume(Device* device, IUnknown* container, const ResourceRules& volume_rules)
     : DeviceChild(device), rules(volume_rules), container_(container)
-{
-}
+{}
 
 HRESULT Volume::QueryInterface(REFIID riid, void** ppv)
 {
@@ -306,8 +310,8 @@ HRESULT Volume::GetDesc(D3DVOLUME_DESC* pDesc)
 {
     if (pDesc == nullptr)
         return D3DERR_INVALIDCALL;
-    *pDesc = D3DVOLUME_DESC{memory.format, D3DRTYPE_VOLUME, rules.usage, rules.pool, memory.width, memory.height,
-                            memory.depth};
+    *pDesc = D3DVOLUME_DESC{memory.format, D3DRTYPE_VOLUME, rules.usage, rules.pool,
+                            memory.width,  memory.height,   memory.depth};
     return S_OK;
 }
 
@@ -331,8 +335,7 @@ HRESULT Volume::UnlockBox() { return unlockLevel(memory); }
 
 Texture::Texture(Device* device, const ResourceRules& rules, DWORD level_count)
     : TextureBase(device, rules, level_count)
-{
-}
+{}
 
 bool Texture::allocate(D3DFORMAT format, UINT width, UINT height)
 {
@@ -392,8 +395,7 @@ HRESULT Texture::UnlockRect(UINT Level)
 
 CubeTexture::CubeTexture(Device* device, const ResourceRules& rules, DWORD level_count)
     : TextureBase(device, rules, level_count)
-{
-}
+{}
 
 bool CubeTexture::allocate(D3DFORMAT format, UINT edge)
 {
@@ -460,14 +462,14 @@ HRESULT CubeTexture::UnlockRect(D3DCUBEMAP_FACES FaceType, UINT Level)
 
 VolumeTexture::VolumeTexture(Device* device, const ResourceRules& rules, DWORD level_count)
     : TextureBase(device, rules, level_count)
-{
-}
+{}
 
 bool VolumeTexture::allocate(D3DFORMAT format, UINT width, UINT height, UINT depth)
 {
     for (UINT level = 0; level < levels_; ++level) {
         auto volume = std::make_unique<Volume>(device(), this, rules_);
-        if (!volume->memory.allocate(format, levelSize(width, level), levelSize(height, level), levelSize(depth, level)))
+        if (!volume->memory.allocate(format, levelSize(width, level), levelSize(height, level),
+                                     levelSize(depth, level)))
             return false;
         levels.push_back(std::move(volume));
     }

@@ -256,8 +256,7 @@ TexelColor readG16R16F(const BYTE* bits, UINT pitch, int x, int y)
 TexelColor readA16B16G16R16F(const BYTE* bits, UINT pitch, int x, int y)
 {
     const BYTE* p = texelAt(bits, pitch, x, y, 8);
-    return {halfToFloat(load16(p)), halfToFloat(load16(p + 2)), halfToFloat(load16(p + 4)),
-            halfToFloat(load16(p + 6))};
+    return {halfToFloat(load16(p)), halfToFloat(load16(p + 2)), halfToFloat(load16(p + 4)), halfToFloat(load16(p + 6))};
 }
 
 TexelColor readR32F(const BYTE* bits, UINT pitch, int x, int y)
@@ -510,8 +509,8 @@ void addressLinearLoop(const float* coord, int count, int size, int* index0, int
 }
 
 template <DWORD Mode>
-void addressLinear(const float* coord, int count, int size, int* index0, int* index1, float* weight1,
-                   BYTE* outside0, BYTE* outside1)
+void addressLinear(const float* coord, int count, int size, int* index0, int* index1, float* weight1, BYTE* outside0,
+                   BYTE* outside1)
 {
     if ((size & (size - 1)) == 0)
         addressLinearLoop<Mode, true>(coord, count, size, index0, index1, weight1, outside0, outside1);
@@ -538,7 +537,7 @@ void chooseAddress(DWORD mode, TextureSampler::AddressPoint* point, TextureSampl
         *point = &addressPoint<D3DTADDRESS_MIRRORONCE>;
         *linear = &addressLinear<D3DTADDRESS_MIRRORONCE>;
         break;
-    default:  // wrap, also for values the runtime does not know
+    default: // wrap, also for values the runtime does not know
         *point = &addressPoint<D3DTADDRESS_WRAP>;
         *linear = &addressLinear<D3DTADDRESS_WRAP>;
         break;
@@ -564,16 +563,13 @@ float lerp(float a, float b, float t) { return a + (b - a) * t; }
 // is blended with the next level.
 struct LevelChoice {
     int level;
-    bool linear;     // bilinear within the level
-    bool blend;      // also the next level, weighed by fraction
-    float fraction;  // weight of level + 1
-    bool operator==(const LevelChoice& o) const
-    {
-        return level == o.level && linear == o.linear && blend == o.blend;
-    }
+    bool linear;    // bilinear within the level
+    bool blend;     // also the next level, weighed by fraction
+    float fraction; // weight of level + 1
+    bool operator==(const LevelChoice& o) const { return level == o.level && linear == o.linear && blend == o.blend; }
 };
 
-}  // namespace
+} // namespace
 
 float halfToFloat(WORD half)
 {
@@ -582,9 +578,9 @@ float halfToFloat(WORD half)
     DWORD mantissa = half & 0x3FF;
     DWORD bits;
     if (exponent == 0x1F) {
-        bits = sign | 0x7F800000u | (mantissa << 13);  // infinity or NaN, payload kept
+        bits = sign | 0x7F800000u | (mantissa << 13); // infinity or NaN, payload kept
     } else if (exponent != 0) {
-        bits = sign | ((exponent + 112) << 23) | (mantissa << 13);  // rebias: 127 - 15
+        bits = sign | ((exponent + 112) << 23) | (mantissa << 13); // rebias: 127 - 15
     } else if (mantissa == 0) {
         bits = sign;
     } else {
@@ -627,7 +623,7 @@ bool TextureSampler::bind(const TextureLevels& texture, const DWORD* sampler_sta
               sampler_states[D3DSAMP_ADDRESSV] == D3DTADDRESS_BORDER;
     D3DCOLOR border = sampler_states[D3DSAMP_BORDERCOLOR];
     borderColor_ = {kByteToUnit[(border >> 16) & 0xFF], kByteToUnit[(border >> 8) & 0xFF], kByteToUnit[border & 0xFF],
-                     kByteToUnit[border >> 24]};
+                    kByteToUnit[border >> 24]};
 
     // Anisotropic filtering is taken as linear.
     magLinear_ = sampler_states[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR;
@@ -648,8 +644,7 @@ const TextureSampler::Level* TextureSampler::pointWrapLevel(bool* opaque) const
     bool pow2 = (level.width & (level.width - 1)) == 0 && (level.height & (level.height - 1)) == 0;
     bool wrap = (addressU_ < D3DTADDRESS_MIRROR || addressU_ > D3DTADDRESS_MIRRORONCE) &&
                 (addressV_ < D3DTADDRESS_MIRROR || addressV_ > D3DTADDRESS_MIRRORONCE);
-    if (needsLod_ || minLinear_ || !pow2 || !wrap ||
-        (format_ != D3DFMT_A8R8G8B8 && format_ != D3DFMT_X8R8G8B8))
+    if (needsLod_ || minLinear_ || !pow2 || !wrap || (format_ != D3DFMT_A8R8G8B8 && format_ != D3DFMT_X8R8G8B8))
         return nullptr;
     *opaque = format_ == D3DFMT_X8R8G8B8;
     return &level;
@@ -703,7 +698,8 @@ void TextureSampler::sampleLevel(int level, bool linear, const float* u, const f
         }
 #endif
         for (; i < count; ++i)
-            result[c][i] = lerp(lerp(row0[c][i], row0_next[c][i], wx[i]), lerp(row1[c][i], row1_next[c][i], wx[i]), wy[i]);
+            result[c][i] =
+                lerp(lerp(row0[c][i], row0_next[c][i], wx[i]), lerp(row1[c][i], row1_next[c][i], wx[i]), wy[i]);
     }
 }
 
@@ -717,7 +713,7 @@ void TextureSampler::sampleRun(const float* u, const float* v, const float* lod,
     LevelChoice choice[kTexelRun];
     for (int i = 0; i < count; ++i) {
         float l = lod[i] + lodBias_;
-        if (!(l > 0.0f)) {  // also NaN
+        if (!(l > 0.0f)) { // also NaN
             choice[i] = {baseLevel_, magLinear_, false, 0.0f};
             continue;
         }

@@ -51,7 +51,7 @@ inline constexpr float kTexelPositionLimit = 1073741824.0f;
 
 inline float pinTexelPosition(float t)
 {
-    if (!(t > -kTexelPositionLimit))  // written this way to catch NaN
+    if (!(t > -kTexelPositionLimit)) // written this way to catch NaN
         return -kTexelPositionLimit;
     return t < kTexelPositionLimit ? t : kTexelPositionLimit;
 }
@@ -115,8 +115,7 @@ public:
     using FetchRun = void (*)(const Level& level, const int* x, const int* y, int count, TexelRun* out, int first);
 
 private:
-    void sampleLevel(int level, bool linear, const float* u, const float* v, int count, TexelRun* out,
-                     int first) const;
+    void sampleLevel(int level, bool linear, const float* u, const float* v, int count, TexelRun* out, int first) const;
     void sampleRun(const float* u, const float* v, const float* lod, int count, TexelRun* out, int first) const;
 
     std::vector<Level> levels_;
@@ -128,12 +127,12 @@ private:
     AddressPoint pointV_ = nullptr;
     AddressLinear linearU_ = nullptr;
     AddressLinear linearV_ = nullptr;
-    bool border_ = false;  // either axis uses border addressing
+    bool border_ = false; // either axis uses border addressing
     TexelColor borderColor_{};
     bool magLinear_ = false;
     bool minLinear_ = false;
     DWORD mipFilter_ = D3DTEXF_NONE;
-    int baseLevel_ = 0;  // the largest level in use (MAXMIPLEVEL)
+    int baseLevel_ = 0; // the largest level in use (MAXMIPLEVEL)
     float lodBias_ = 0.0f;
     bool needsLod_ = false;
 };

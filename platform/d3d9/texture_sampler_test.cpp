@@ -56,8 +56,14 @@ std::vector<BYTE> floatBytes(std::initializer_list<float> values)
 // One DXT colour block: end points c0 and c1 and the 2-bit index rows.
 std::vector<BYTE> colorBlock(WORD c0, WORD c1, const BYTE rows[4])
 {
-    return {static_cast<BYTE>(c0), static_cast<BYTE>(c0 >> 8), static_cast<BYTE>(c1), static_cast<BYTE>(c1 >> 8),
-            rows[0], rows[1], rows[2], rows[3]};
+    return {static_cast<BYTE>(c0),
+            static_cast<BYTE>(c0 >> 8),
+            static_cast<BYTE>(c1),
+            static_cast<BYTE>(c1 >> 8),
+            rows[0],
+            rows[1],
+            rows[2],
+            rows[3]};
 }
 
 // Rows of indices: row 0 is 0, 1, 2, 3; row 1 is 3, 2, 1, 0; row 2 all 0;
@@ -90,17 +96,26 @@ TEST(TexelReader, EveryFormatDecodesItsChannels)
     struct Case {
         const char* what;
         D3DFORMAT format;
-        std::vector<BYTE> bytes;  // texel (0, 0); a whole block for DXT
+        std::vector<BYTE> bytes; // texel (0, 0); a whole block for DXT
         TexelColor expected;
     };
     const Case cases[] = {
         // bytes in memory are B, G, R, A
-        {"A8R8G8B8", D3DFMT_A8R8G8B8, {0x10, 0x20, 0x30, 0x40}, {unit(0x30, 255), unit(0x20, 255), unit(0x10, 255), unit(0x40, 255)}},
-        {"X8R8G8B8 ignores its top byte", D3DFMT_X8R8G8B8, {0x10, 0x20, 0x30, 0x40}, {unit(0x30, 255), unit(0x20, 255), unit(0x10, 255), 1.0f}},
+        {"A8R8G8B8",
+         D3DFMT_A8R8G8B8,
+         {0x10, 0x20, 0x30, 0x40},
+         {unit(0x30, 255), unit(0x20, 255), unit(0x10, 255), unit(0x40, 255)}},
+        {"X8R8G8B8 ignores its top byte",
+         D3DFMT_X8R8G8B8,
+         {0x10, 0x20, 0x30, 0x40},
+         {unit(0x30, 255), unit(0x20, 255), unit(0x10, 255), 1.0f}},
         // r 10, g 40, b 20
         {"R5G6B5", D3DFMT_R5G6B5, {0x14, 0x55}, {unit(10, 31), unit(40, 63), unit(20, 31), 1.0f}},
         // r 3, g 17, b 29, top bit set
-        {"X1R5G5B5 ignores its top bit", D3DFMT_X1R5G5B5, {0x3D, 0x8E}, {unit(3, 31), unit(17, 31), unit(29, 31), 1.0f}},
+        {"X1R5G5B5 ignores its top bit",
+         D3DFMT_X1R5G5B5,
+         {0x3D, 0x8E},
+         {unit(3, 31), unit(17, 31), unit(29, 31), 1.0f}},
         {"A1R5G5B5 opaque", D3DFMT_A1R5G5B5, {0x3D, 0x8E}, {unit(3, 31), unit(17, 31), unit(29, 31), 1.0f}},
         {"A1R5G5B5 transparent", D3DFMT_A1R5G5B5, {0x3D, 0x0E}, {unit(3, 31), unit(17, 31), unit(29, 31), 0.0f}},
         {"A4R4G4B4", D3DFMT_A4R4G4B4, {0xBC, 0x7A}, {unit(10, 15), unit(11, 15), unit(12, 15), unit(7, 15)}},
@@ -115,13 +130,20 @@ TEST(TexelReader, EveryFormatDecodesItsChannels)
         {"R16F", D3DFMT_R16F, {0x55, 0x35}, {0.333251953125f, 1.0f, 1.0f, 1.0f}},
         {"R16F negative", D3DFMT_R16F, {0x00, 0xC0}, {-2.0f, 1.0f, 1.0f, 1.0f}},
         // r 0.5, g 0.25, b 2, a 1
-        {"A16B16G16R16F", D3DFMT_A16B16G16R16F, {0x00, 0x38, 0x00, 0x34, 0x00, 0x40, 0x00, 0x3C}, {0.5f, 0.25f, 2.0f, 1.0f}},
+        {"A16B16G16R16F",
+         D3DFMT_A16B16G16R16F,
+         {0x00, 0x38, 0x00, 0x34, 0x00, 0x40, 0x00, 0x3C},
+         {0.5f, 0.25f, 2.0f, 1.0f}},
         {"R32F", D3DFMT_R32F, floatBytes({0.75f}), {0.75f, 1.0f, 1.0f, 1.0f}},
         {"A32B32G32R32F", D3DFMT_A32B32G32R32F, floatBytes({0.1f, 0.2f, -3.0f, 0.5f}), {0.1f, 0.2f, -3.0f, 0.5f}},
         {"DXT1 first end point", D3DFMT_DXT1, colorBlock(kRed565, kBlue565, kIndexRows), {1.0f, 0.0f, 0.0f, 1.0f}},
-        {"DXT3 alpha nibble", D3DFMT_DXT3,
-         concat({0x0A, 0, 0, 0, 0, 0, 0, 0}, colorBlock(kBlue565, kRed565, kIndexRows)), {0.0f, 0.0f, 1.0f, unit(10, 15)}},
-        {"DXT5 first alpha", D3DFMT_DXT5, concat(alphaBlock(200, 100), colorBlock(kBlue565, kRed565, kIndexRows)),
+        {"DXT3 alpha nibble",
+         D3DFMT_DXT3,
+         concat({0x0A, 0, 0, 0, 0, 0, 0, 0}, colorBlock(kBlue565, kRed565, kIndexRows)),
+         {0.0f, 0.0f, 1.0f, unit(10, 15)}},
+        {"DXT5 first alpha",
+         D3DFMT_DXT5,
+         concat(alphaBlock(200, 100), colorBlock(kBlue565, kRed565, kIndexRows)),
          {0.0f, 0.0f, 1.0f, unit(200, 255)}},
     };
     for (const Case& c : cases) {
@@ -143,13 +165,14 @@ TEST(TexelReader, EveryFormatDecodesItsChannels)
 TEST(TexelReader, Dxt1BlocksInBothColourModes)
 {
     // colour0 > colour1: four colours, the middle two at thirds.
-    const TexelColor four[4] = {{1, 0, 0, 1}, {0, 0, 1, 1}, {unit(170, 255), 0, unit(85, 255), 1},
-                                {unit(85, 255), 0, unit(170, 255), 1}};
+    const TexelColor four[4] = {
+        {1, 0, 0, 1}, {0, 0, 1, 1}, {unit(170, 255), 0, unit(85, 255), 1}, {unit(85, 255), 0, unit(170, 255), 1}};
     // colour0 <= colour1: three colours and transparent black.
     const TexelColor three[4] = {{0, 0, 1, 1}, {1, 0, 0, 1}, {unit(128, 255), 0, unit(128, 255), 1}, {0, 0, 0, 0}};
     const int index[4][4] = {{0, 1, 2, 3}, {3, 2, 1, 0}, {0, 0, 0, 0}, {3, 3, 3, 3}};
     // An 8 x 4 level: the four-colour block, then the three-colour one.
-    std::vector<BYTE> level = concat(colorBlock(kRed565, kBlue565, kIndexRows), colorBlock(kBlue565, kRed565, kIndexRows));
+    std::vector<BYTE> level =
+        concat(colorBlock(kRed565, kBlue565, kIndexRows), colorBlock(kBlue565, kRed565, kIndexRows));
     TexelReader read = texelReader(D3DFMT_DXT1);
     for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 8; ++x) {
@@ -240,27 +263,48 @@ TEST(TextureSampler, PointAddressingModes)
     struct Case {
         DWORD mode;
         int size;
-        int texel;     // the texel position asked for, in texels from the left edge
-        int expected;  // the texel read, or kBorder
+        int texel;    // the texel position asked for, in texels from the left edge
+        int expected; // the texel read, or kBorder
     };
     const Case cases[] = {
         // power-of-two width 4
-        {D3DTADDRESS_WRAP, 4, -5, 3}, {D3DTADDRESS_WRAP, 4, -1, 3}, {D3DTADDRESS_WRAP, 4, 0, 0},
-        {D3DTADDRESS_WRAP, 4, 4, 0}, {D3DTADDRESS_WRAP, 4, 9, 1},
-        {D3DTADDRESS_MIRROR, 4, -5, 3}, {D3DTADDRESS_MIRROR, 4, -2, 1}, {D3DTADDRESS_MIRROR, 4, -1, 0},
-        {D3DTADDRESS_MIRROR, 4, 3, 3}, {D3DTADDRESS_MIRROR, 4, 4, 3}, {D3DTADDRESS_MIRROR, 4, 6, 1},
+        {D3DTADDRESS_WRAP, 4, -5, 3},
+        {D3DTADDRESS_WRAP, 4, -1, 3},
+        {D3DTADDRESS_WRAP, 4, 0, 0},
+        {D3DTADDRESS_WRAP, 4, 4, 0},
+        {D3DTADDRESS_WRAP, 4, 9, 1},
+        {D3DTADDRESS_MIRROR, 4, -5, 3},
+        {D3DTADDRESS_MIRROR, 4, -2, 1},
+        {D3DTADDRESS_MIRROR, 4, -1, 0},
+        {D3DTADDRESS_MIRROR, 4, 3, 3},
+        {D3DTADDRESS_MIRROR, 4, 4, 3},
+        {D3DTADDRESS_MIRROR, 4, 6, 1},
         {D3DTADDRESS_MIRROR, 4, 9, 1},
-        {D3DTADDRESS_CLAMP, 4, -5, 0}, {D3DTADDRESS_CLAMP, 4, 2, 2}, {D3DTADDRESS_CLAMP, 4, 9, 3},
-        {D3DTADDRESS_BORDER, 4, -1, kBorder}, {D3DTADDRESS_BORDER, 4, 0, 0}, {D3DTADDRESS_BORDER, 4, 3, 3},
+        {D3DTADDRESS_CLAMP, 4, -5, 0},
+        {D3DTADDRESS_CLAMP, 4, 2, 2},
+        {D3DTADDRESS_CLAMP, 4, 9, 3},
+        {D3DTADDRESS_BORDER, 4, -1, kBorder},
+        {D3DTADDRESS_BORDER, 4, 0, 0},
+        {D3DTADDRESS_BORDER, 4, 3, 3},
         {D3DTADDRESS_BORDER, 4, 4, kBorder},
-        {D3DTADDRESS_MIRRORONCE, 4, -5, 3}, {D3DTADDRESS_MIRRORONCE, 4, -2, 1}, {D3DTADDRESS_MIRRORONCE, 4, -1, 0},
-        {D3DTADDRESS_MIRRORONCE, 4, 2, 2}, {D3DTADDRESS_MIRRORONCE, 4, 6, 3},
+        {D3DTADDRESS_MIRRORONCE, 4, -5, 3},
+        {D3DTADDRESS_MIRRORONCE, 4, -2, 1},
+        {D3DTADDRESS_MIRRORONCE, 4, -1, 0},
+        {D3DTADDRESS_MIRRORONCE, 4, 2, 2},
+        {D3DTADDRESS_MIRRORONCE, 4, 6, 3},
         // width 3 takes the general remainder
-        {D3DTADDRESS_WRAP, 3, -4, 2}, {D3DTADDRESS_WRAP, 3, -1, 2}, {D3DTADDRESS_WRAP, 3, 3, 0},
+        {D3DTADDRESS_WRAP, 3, -4, 2},
+        {D3DTADDRESS_WRAP, 3, -1, 2},
+        {D3DTADDRESS_WRAP, 3, 3, 0},
         {D3DTADDRESS_WRAP, 3, 7, 1},
-        {D3DTADDRESS_MIRROR, 3, -4, 2}, {D3DTADDRESS_MIRROR, 3, -1, 0}, {D3DTADDRESS_MIRROR, 3, 3, 2},
-        {D3DTADDRESS_MIRROR, 3, 5, 0}, {D3DTADDRESS_MIRROR, 3, 7, 1},
-        {D3DTADDRESS_CLAMP, 3, 5, 2}, {D3DTADDRESS_BORDER, 3, 3, kBorder}, {D3DTADDRESS_MIRRORONCE, 3, -4, 2},
+        {D3DTADDRESS_MIRROR, 3, -4, 2},
+        {D3DTADDRESS_MIRROR, 3, -1, 0},
+        {D3DTADDRESS_MIRROR, 3, 3, 2},
+        {D3DTADDRESS_MIRROR, 3, 5, 0},
+        {D3DTADDRESS_MIRROR, 3, 7, 1},
+        {D3DTADDRESS_CLAMP, 3, 5, 2},
+        {D3DTADDRESS_BORDER, 3, 3, kBorder},
+        {D3DTADDRESS_MIRRORONCE, 3, -4, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", width " << c.size << ", texel " << c.texel);
@@ -384,9 +428,9 @@ TEST(TextureSampler, MagnificationAndMinificationFiltersApart)
     float lod[4] = {-1.0f, 0.0f, 0.5f, 3.0f};
     TexelRun run;
     sampler.sample(u, v, lod, 4, &run);
-    EXPECT_FLOAT_EQ(run.r[0], 0.5f);  // magnified: linear
-    EXPECT_FLOAT_EQ(run.r[1], 0.5f);  // a level of detail of 0 still magnifies
-    EXPECT_FLOAT_EQ(run.r[2], 1.0f);  // minified: point, texel 1
+    EXPECT_FLOAT_EQ(run.r[0], 0.5f); // magnified: linear
+    EXPECT_FLOAT_EQ(run.r[1], 0.5f); // a level of detail of 0 still magnifies
+    EXPECT_FLOAT_EQ(run.r[2], 1.0f); // minified: point, texel 1
     EXPECT_FLOAT_EQ(run.r[3], 1.0f);
 }
 
@@ -409,7 +453,8 @@ TEST(TextureSampler, BindRefusesWhatItCannotRead)
 TEST(TextureSampler, HostileCoordinatesStayInsideTheLevel)
 {
     TestTexture tex(4, 4, 2, [](int, int, int) { return 0xFF336699u; });
-    for (DWORD mode : {D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, D3DTADDRESS_CLAMP, D3DTADDRESS_BORDER, D3DTADDRESS_MIRRORONCE}) {
+    for (DWORD mode :
+         {D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, D3DTADDRESS_CLAMP, D3DTADDRESS_BORDER, D3DTADDRESS_MIRRORONCE}) {
         for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
             SamplerStates st;
             st.s[D3DSAMP_ADDRESSU] = st.s[D3DSAMP_ADDRESSV] = mode;
@@ -432,4 +477,4 @@ TEST(TextureSampler, HostileCoordinatesStayInsideTheLevel)
     }
 }
 
-}  // namespace
+} // namespace

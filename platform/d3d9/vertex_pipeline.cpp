@@ -75,7 +75,7 @@ ClipVertex lerp(const ClipVertex& a, const ClipVertex& b, float t)
     return r;
 }
 
-}  // namespace
+} // namespace
 
 FvfLayout fvfLayout(DWORD fvf, DWORD texcoord_set)
 {
@@ -91,7 +91,7 @@ FvfLayout fvfLayout(DWORD fvf, DWORD texcoord_set)
         offset = 16;
         layout.pretransformed = true;
         break;
-    default: return layout;  // blend weights and XYZW are not drawn here
+    default: return layout; // blend weights and XYZW are not drawn here
     }
     if (fvf & D3DFVF_NORMAL)
         offset += 12;
@@ -139,7 +139,7 @@ void VertexPipeline::prepare(const PipelineState& state, const FvfLayout& layout
             return 0;
         if (which == D3DMCS_COLOR2 && layout.specular != FvfLayout::kAbsent)
             return 1;
-        return -1;  // the material, also when the vertex lacks the colour
+        return -1; // the material, also when the vertex lacks the colour
     };
     diffuseSource_ = source(state.render[D3DRS_DIFFUSEMATERIALSOURCE]);
     ambientSource_ = source(state.render[D3DRS_AMBIENTMATERIALSOURCE]);
@@ -204,7 +204,7 @@ void VertexPipeline::fetch(const BYTE* vertices, UINT stride, UINT count, ClipVe
             for (int c = 0; c < 3; ++c)
                 v.diffuse[c] = saturate(emissive[c] + ambient_[c] * ambient[c]);
             v.diffuse[3] = saturate(diffuse[3]);
-            std::fill_n(v.specular, 4, 0.0f);  // no light adds a highlight
+            std::fill_n(v.specular, 4, 0.0f); // no light adds a highlight
         } else {
             std::copy_n(colors[0], 4, v.diffuse);
             std::copy_n(colors[1], 4, v.specular);
@@ -302,7 +302,7 @@ int VertexPipeline::clipPolygon(const ClipVertex* in, const bool* in_edge, int c
                 poly_original[next][m++] = poly_original[cur][i];
                 if (db < 0.0f) {
                     poly[next][m] = lerp(a, b, da / (da - db));
-                    poly_edge[next][m] = false;  // runs along the clip plane
+                    poly_edge[next][m] = false; // runs along the clip plane
                     poly_original[next][m++] = false;
                 }
             } else if (db >= 0.0f) {

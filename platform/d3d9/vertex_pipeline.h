@@ -13,12 +13,12 @@ namespace quillon {
 struct FvfLayout {
     static constexpr UINT kAbsent = ~0u;
     bool valid = false;
-    bool pretransformed = false;  // XYZRHW: screen position and 1 / w
-    UINT size = 0;                // bytes per vertex
+    bool pretransformed = false; // XYZRHW: screen position and 1 / w
+    UINT size = 0;               // bytes per vertex
     UINT diffuse = kAbsent;
     UINT specular = kAbsent;
-    UINT texcoord = kAbsent;  // the set stage 0 reads
-    UINT texcoordFloats = 0;  // 1 to 4
+    UINT texcoord = kAbsent; // the set stage 0 reads
+    UINT texcoordFloats = 0; // 1 to 4
 };
 
 // Invalid for a position other than XYZ or XYZRHW, more than eight
@@ -31,8 +31,8 @@ FvfLayout fvfLayout(DWORD fvf, DWORD texcoord_set);
 // and stage 0's texture coordinates.
 struct ClipVertex {
     float x, y, z, w;
-    float diffuse[4];   // r, g, b, a
-    float specular[4];  // r, g, b, a
+    float diffuse[4];  // r, g, b, a
+    float specular[4]; // r, g, b, a
     float u, v;
 };
 
@@ -78,7 +78,7 @@ private:
     float distance(const ClipVertex& v, int plane) const;
 
     FvfLayout layout_;
-    float matrix_[4][4];  // world x view x projection
+    float matrix_[4][4]; // world x view x projection
     bool lit_ = false;
     // Lighting with no lights: colour = emissive + ambient x ambient source,
     // alpha from the diffuse source. Each source is the material colour or a

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QPageSetupDialog>
 #include <QPrinter>
-
 #include <cstdio>
 #include <cstring>
 
@@ -83,10 +82,12 @@ void CCommandLineInfo::ParseParam(LPCSTR pszParam, BOOL bFlag, BOOL)
 // [SECTION] Recent-file list
 
 CRecentFileList::CRecentFileList(UINT nStart, LPCSTR lpszSection, LPCSTR lpszEntryFormat, int nSize)
-    : m_nStart(nStart), m_strSectionName(lpszSection), m_strEntryFormat(lpszEntryFormat), m_nSize(nSize),
-      m_arrNames(static_cast<size_t>(nSize))
-{
-}
+    : m_nStart(nStart)
+    , m_strSectionName(lpszSection)
+    , m_strEntryFormat(lpszEntryFormat)
+    , m_nSize(nSize)
+    , m_arrNames(static_cast<size_t>(nSize))
+{}
 
 std::vector<std::string> CRecentFileList::GetNames() const
 {
@@ -144,9 +145,9 @@ void CRecentFileList::WriteList() const
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
-    ON_COMMAND(ID_APP_EXIT, OnAppExit)
-    ON_COMMAND_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, OnOpenRecentFile)
-    ON_UPDATE_COMMAND_UI(ID_FILE_MRU_FILE1, OnUpdateRecentFileMenu)
+ON_COMMAND(ID_APP_EXIT, OnAppExit)
+ON_COMMAND_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, OnOpenRecentFile)
+ON_UPDATE_COMMAND_UI(ID_FILE_MRU_FILE1, OnUpdateRecentFileMenu)
 END_MESSAGE_MAP()
 
 CWinApp::CWinApp(LPCSTR lpszAppName)
@@ -365,8 +366,7 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
         if (!OnCmdMsg(ID_FILE_NEW, CN_COMMAND, nullptr, nullptr))
             OnFileNew();
         return m_pMainWnd != nullptr;
-    case CCommandLineInfo::FileOpen:
-        return OpenDocumentFile(rCmdInfo.m_strFileName.c_str()) != nullptr;
+    case CCommandLineInfo::FileOpen: return OpenDocumentFile(rCmdInfo.m_strFileName.c_str()) != nullptr;
     case CCommandLineInfo::FilePrint:
     case CCommandLineInfo::FilePrintTo: {
         if (OpenDocumentFile(rCmdInfo.m_strFileName.c_str()) == nullptr)
@@ -382,13 +382,14 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
         // nothing to take back.
         return FALSE;
     case CCommandLineInfo::FileBadOption: {
-        std::string program = m_arguments.empty() ? "quillon" : QFileInfo(QString::fromStdString(m_arguments[0])).fileName().toStdString();
+        std::string program = m_arguments.empty()
+                                  ? "quillon"
+                                  : QFileInfo(QString::fromStdString(m_arguments[0])).fileName().toStdString();
         std::fprintf(stderr, "%s: unknown option \"%s\"\n", program.c_str(), rCmdInfo.m_strBadOption.c_str());
         printUsage(stderr, program.c_str());
         return FALSE;
     }
-    default:
-        return TRUE;
+    default: return TRUE;
     }
 }
 
@@ -473,7 +474,8 @@ int AfxWinStart(int argc, char** argv)
     app->m_arguments.assign(argv, argv + argc);
     if (app->m_strAppName.empty()) {
         std::optional<std::string> title = AfxLoadString(AFX_IDS_APP_TITLE);
-        app->m_strAppName = title ? *title : QFileInfo(QString::fromLocal8Bit(argc > 0 ? argv[0] : "app")).baseName().toStdString();
+        app->m_strAppName =
+            title ? *title : QFileInfo(QString::fromLocal8Bit(argc > 0 ? argv[0] : "app")).baseName().toStdString();
     }
     app->m_pszAppName = app->m_strAppName.c_str();
     AfxWatchLockKeys();

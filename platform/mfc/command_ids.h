@@ -20,17 +20,17 @@ inline constexpr UINT ID_FILE_PRINT_PREVIEW = 0xE109; // 57609
 inline constexpr UINT ID_FILE_MRU_FILE1 = 0xE110;     // 57616
 inline constexpr UINT ID_FILE_MRU_FILE16 = 0xE11F;    // 57631
 
-inline constexpr UINT ID_EDIT_CLEAR = 0xE120;     // 57632
-inline constexpr UINT ID_EDIT_CLEAR_ALL = 0xE121; // 57633
-inline constexpr UINT ID_EDIT_COPY = 0xE122;      // 57634
-inline constexpr UINT ID_EDIT_CUT = 0xE123;       // 57635
-inline constexpr UINT ID_EDIT_FIND = 0xE124;      // 57636
-inline constexpr UINT ID_EDIT_PASTE = 0xE125;     // 57637
-inline constexpr UINT ID_EDIT_REPEAT = 0xE128;    // 57640
-inline constexpr UINT ID_EDIT_REPLACE = 0xE129;   // 57641
+inline constexpr UINT ID_EDIT_CLEAR = 0xE120;      // 57632
+inline constexpr UINT ID_EDIT_CLEAR_ALL = 0xE121;  // 57633
+inline constexpr UINT ID_EDIT_COPY = 0xE122;       // 57634
+inline constexpr UINT ID_EDIT_CUT = 0xE123;        // 57635
+inline constexpr UINT ID_EDIT_FIND = 0xE124;       // 57636
+inline constexpr UINT ID_EDIT_PASTE = 0xE125;      // 57637
+inline constexpr UINT ID_EDIT_REPEAT = 0xE128;     // 57640
+inline constexpr UINT ID_EDIT_REPLACE = 0xE129;    // 57641
 inline constexpr UINT ID_EDIT_SELECT_ALL = 0xE12A; // 57642
-inline constexpr UINT ID_EDIT_UNDO = 0xE12B;      // 57643
-inline constexpr UINT ID_EDIT_REDO = 0xE12C;      // 57644
+inline constexpr UINT ID_EDIT_UNDO = 0xE12B;       // 57643
+inline constexpr UINT ID_EDIT_REDO = 0xE12C;       // 57644
 
 inline constexpr UINT ID_WINDOW_NEW = 0xE130;       // 57648
 inline constexpr UINT ID_WINDOW_ARRANGE = 0xE131;   // 57649
@@ -45,7 +45,7 @@ inline constexpr UINT ID_APP_EXIT = 0xE141;  // 57665
 inline constexpr UINT ID_NEXT_PANE = 0xE150; // 57680
 inline constexpr UINT ID_PREV_PANE = 0xE151; // 57681
 
-inline constexpr UINT ID_VIEW_TOOLBAR = 0xE800;   // 59392
+inline constexpr UINT ID_VIEW_TOOLBAR = 0xE800;    // 59392
 inline constexpr UINT ID_VIEW_STATUS_BAR = 0xE801; // 59393
 
 inline constexpr UINT ID_INDICATOR_EXT = 0xE700;  // 59136
@@ -59,9 +59,9 @@ inline constexpr UINT ID_SEPARATOR = 0;
 
 // Window-menu commands of the system menu; their prompts are in the string
 // table at the same numbers.
-inline constexpr UINT AFX_IDS_SCSIZE = 0xEF00;       // 61184
-inline constexpr UINT AFX_IDS_SCNEXTWINDOW = 0xEF04; // 61188
-inline constexpr UINT AFX_IDS_SCPREVWINDOW = 0xEF05; // 61189
+inline constexpr UINT AFX_IDS_SCSIZE = 0xEF00;        // 61184
+inline constexpr UINT AFX_IDS_SCNEXTWINDOW = 0xEF04;  // 61188
+inline constexpr UINT AFX_IDS_SCPREVWINDOW = 0xEF05;  // 61189
 inline constexpr UINT AFX_IDS_PREVIEW_CLOSE = 0xF005; // 61445
 
 // [SECTION] Strings

@@ -8,7 +8,6 @@
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QToolBar>
-
 #include <algorithm>
 
 namespace {
@@ -37,7 +36,7 @@ Qt::ToolBarAreas toolBarAreas(DWORD dwDockStyle)
 IMPLEMENT_DYNAMIC(CControlBar, CWnd)
 
 BEGIN_MESSAGE_MAP(CControlBar, CWnd)
-    ON_WM_DESTROY()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 BOOL CControlBar::CreateBar(CFrameWnd* pParentWnd, DWORD dwStyle, UINT nID)
@@ -111,7 +110,8 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource)
     if (toolbar == nullptr || res == nullptr || bitmap == nullptr || owner == nullptr)
         return FALSE;
     QImage strip = AfxImageFromBitmap(bitmap->image, nullptr, kButtonFaceIndex);
-    int buttons = static_cast<int>(std::count_if(res->items.begin(), res->items.end(), [](UINT id) { return id != 0; }));
+    int buttons =
+        static_cast<int>(std::count_if(res->items.begin(), res->items.end(), [](UINT id) { return id != 0; }));
     if (strip.width() < buttons * res->buttonWidth || strip.height() < res->buttonHeight)
         return FALSE;
     toolbar->clear();

@@ -7,7 +7,6 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
-
 #include <cstdlib>
 
 namespace {

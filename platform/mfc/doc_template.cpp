@@ -103,11 +103,10 @@ BOOL CDocTemplate::SaveAllModified()
 
 IMPLEMENT_DYNAMIC(CMultiDocTemplate, CDocTemplate)
 
-CMultiDocTemplate::CMultiDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass,
-                                     const CRuntimeClass* pFrameClass, const CRuntimeClass* pViewClass)
+CMultiDocTemplate::CMultiDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass, const CRuntimeClass* pFrameClass,
+                                     const CRuntimeClass* pViewClass)
     : CDocTemplate(nIDResource, pDocClass, pFrameClass, pViewClass)
-{
-}
+{}
 
 void CMultiDocTemplate::SetDefaultTitle(CDocument* pDocument)
 {

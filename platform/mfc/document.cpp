@@ -6,7 +6,6 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
-
 #include <algorithm>
 
 // [SECTION] CFile
@@ -47,9 +46,9 @@ BOOL CFile::Write(const void* lpBuf, UINT nCount)
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
 
 BEGIN_MESSAGE_MAP(CDocument, CCmdTarget)
-    ON_COMMAND(ID_FILE_CLOSE, OnFileClose)
-    ON_COMMAND(ID_FILE_SAVE, OnFileSave)
-    ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
+ON_COMMAND(ID_FILE_CLOSE, OnFileClose)
+ON_COMMAND(ID_FILE_SAVE, OnFileSave)
+ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
 END_MESSAGE_MAP()
 
 CDocument::CDocument() = default;
@@ -222,10 +221,7 @@ BOOL CDocument::SaveModified()
     }
 }
 
-BOOL CDocument::DoFileSave()
-{
-    return DoSave(m_strPathName.empty() ? nullptr : m_strPathName.c_str());
-}
+BOOL CDocument::DoFileSave() { return DoSave(m_strPathName.empty() ? nullptr : m_strPathName.c_str()); }
 
 BOOL CDocument::DoSave(LPCSTR lpszPathName, BOOL bReplace)
 {

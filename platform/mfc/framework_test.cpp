@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <QtTest>
-
 #include <vector>
 
 namespace {
@@ -61,9 +60,9 @@ protected:
 IMPLEMENT_DYNCREATE(CProbeWnd, CWnd)
 
 BEGIN_MESSAGE_MAP(CProbeWnd, CWnd)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
-    ON_WM_TIMER()
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 // A chain of three command targets: base handlers, derived overrides, a
@@ -82,8 +81,8 @@ protected:
 IMPLEMENT_DYNAMIC(CBaseTarget, CCmdTarget)
 
 BEGIN_MESSAGE_MAP(CBaseTarget, CCmdTarget)
-    ON_COMMAND(100, OnBaseOnly)
-    ON_COMMAND(101, OnShared)
+ON_COMMAND(100, OnBaseOnly)
+ON_COMMAND(101, OnShared)
 END_MESSAGE_MAP()
 
 class CDerivedTarget : public CBaseTarget {
@@ -108,12 +107,12 @@ protected:
 IMPLEMENT_DYNCREATE(CDerivedTarget, CBaseTarget)
 
 BEGIN_MESSAGE_MAP(CDerivedTarget, CBaseTarget)
-    ON_COMMAND(101, OnShared)
-    ON_COMMAND_RANGE(200, 209, OnRange)
-    ON_COMMAND_EX_RANGE(300, 301, OnMaybe)
-    ON_UPDATE_COMMAND_UI(101, OnUpdateChecked)
-    ON_UPDATE_COMMAND_UI(200, OnUpdateDisabled)
-    ON_UPDATE_COMMAND_UI(201, OnUpdateNotMine)
+ON_COMMAND(101, OnShared)
+ON_COMMAND_RANGE(200, 209, OnRange)
+ON_COMMAND_EX_RANGE(300, 301, OnMaybe)
+ON_UPDATE_COMMAND_UI(101, OnUpdateChecked)
+ON_UPDATE_COMMAND_UI(200, OnUpdateDisabled)
+ON_UPDATE_COMMAND_UI(201, OnUpdateNotMine)
 END_MESSAGE_MAP()
 
 CProbeWnd* createProbe(int create_result, bool* post_nc_destroyed)
@@ -326,15 +325,20 @@ private slots:
         QTest::addColumn<int>("command");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("extra");
-        QTest::newRow("nothing") << QStringList{} << int(CCommandLineInfo::FileNew) << "" << "";
-        QTest::newRow("a file") << QStringList{"doc.qlx"} << int(CCommandLineInfo::FileOpen) << "doc.qlx" << "";
-        QTest::newRow("print") << QStringList{"-p", "doc.qlx"} << int(CCommandLineInfo::FilePrint) << "doc.qlx" << "";
+        QTest::newRow("nothing") << QStringList{} << int(CCommandLineInfo::FileNew) << ""
+                                 << "";
+        QTest::newRow("a file") << QStringList{"doc.qlx"} << int(CCommandLineInfo::FileOpen) << "doc.qlx"
+                                << "";
+        QTest::newRow("print") << QStringList{"-p", "doc.qlx"} << int(CCommandLineInfo::FilePrint) << "doc.qlx"
+                               << "";
         QTest::newRow("print to") << QStringList{"-pt", "doc.qlx", "laser"} << int(CCommandLineInfo::FilePrintTo)
-                                  << "doc.qlx" << "laser";
+                                  << "doc.qlx"
+                                  << "laser";
         QTest::newRow("unregister") << QStringList{"--unregister"} << int(CCommandLineInfo::AppUnregister) << ""
                                     << "";
         QTest::newRow("unknown") << QStringList{"doc.qlx", "--frob", "-x"} << int(CCommandLineInfo::FileBadOption)
-                                 << "doc.qlx" << "-frob";
+                                 << "doc.qlx"
+                                 << "-frob";
     }
 
     void commandLineNamesTheShellCommand()

@@ -111,9 +111,9 @@ public:
 
 // [SECTION] Message map macros
 
-#define DECLARE_MESSAGE_MAP()                        \
-protected:                                           \
-    static const AFX_MSGMAP* GetThisMessageMap();    \
+#define DECLARE_MESSAGE_MAP()                     \
+protected:                                        \
+    static const AFX_MSGMAP* GetThisMessageMap(); \
     const AFX_MSGMAP* GetMessageMap() const override;
 
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                                        \
@@ -123,68 +123,82 @@ protected:                                           \
         using ThisClass [[maybe_unused]] = theClass;                                  \
         using TheBaseClass = baseClass;                                               \
         static const AFX_MSGMAP_ENTRY messageEntries[] = {
-
-#define END_MESSAGE_MAP()                                                                  \
-            {0, 0, 0, nullptr}                                                             \
-        };                                                                                 \
-        static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, messageEntries}; \
-        return &messageMap;                                                                \
+#define END_MESSAGE_MAP()                                                                    \
+    {                                                                                        \
+        0, 0, 0, nullptr                                                                     \
+    }                                                                                        \
+    }                                                                                        \
+    ;                                                                                        \
+    static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, messageEntries}; \
+    return &messageMap;                                                                      \
     }
 
 #define AFX_MSG_ENTRY(message, body) \
-    {message, 0, 0, [](CCmdTarget* target, [[maybe_unused]] WPARAM wParam, [[maybe_unused]] LPARAM lParam) -> LRESULT body},
+    {message, 0, 0,                  \
+     [](CCmdTarget * target, [[maybe_unused]] WPARAM wParam, [[maybe_unused]] LPARAM lParam) -> LRESULT body},
 
-#define ON_WM_CREATE()                                                                             \
-    AFX_MSG_ENTRY(WM_CREATE, {                                                                     \
-        return static_cast<ThisClass*>(target)->OnCreate(reinterpret_cast<LPCREATESTRUCT>(lParam)); \
+#define ON_WM_CREATE()       \
+    AFX_MSG_ENTRY(WM_CREATE, \
+                  { return static_cast<ThisClass*>(target)->OnCreate(reinterpret_cast<LPCREATESTRUCT>(lParam)); })
+#define ON_WM_DESTROY()                               \
+    AFX_MSG_ENTRY(WM_DESTROY, {                       \
+        static_cast<ThisClass*>(target)->OnDestroy(); \
+        return 0;                                     \
     })
-#define ON_WM_DESTROY() AFX_MSG_ENTRY(WM_DESTROY, { static_cast<ThisClass*>(target)->OnDestroy(); return 0; })
-#define ON_WM_CLOSE() AFX_MSG_ENTRY(WM_CLOSE, { static_cast<ThisClass*>(target)->OnClose(); return 0; })
-#define ON_WM_PAINT() AFX_MSG_ENTRY(WM_PAINT, { static_cast<ThisClass*>(target)->OnPaint(); return 0; })
-#define ON_WM_TIMER()                                                             \
-    AFX_MSG_ENTRY(WM_TIMER, {                                                     \
+#define ON_WM_CLOSE()                               \
+    AFX_MSG_ENTRY(WM_CLOSE, {                       \
+        static_cast<ThisClass*>(target)->OnClose(); \
+        return 0;                                   \
+    })
+#define ON_WM_PAINT()                               \
+    AFX_MSG_ENTRY(WM_PAINT, {                       \
+        static_cast<ThisClass*>(target)->OnPaint(); \
+        return 0;                                   \
+    })
+#define ON_WM_TIMER()                                                            \
+    AFX_MSG_ENTRY(WM_TIMER, {                                                    \
         static_cast<ThisClass*>(target)->OnTimer(static_cast<UINT_PTR>(wParam)); \
-        return 0;                                                                 \
+        return 0;                                                                \
     })
-#define ON_WM_SIZE()                                                                          \
-    AFX_MSG_ENTRY(WM_SIZE, {                                                                  \
+#define ON_WM_SIZE()                                                                             \
+    AFX_MSG_ENTRY(WM_SIZE, {                                                                     \
         static_cast<ThisClass*>(target)->OnSize(static_cast<UINT>(wParam), GET_X_LPARAM(lParam), \
-                                                GET_Y_LPARAM(lParam));                        \
-        return 0;                                                                             \
+                                                GET_Y_LPARAM(lParam));                           \
+        return 0;                                                                                \
     })
-#define ON_WM_MOUSEMOVE()                                                                  \
-    AFX_MSG_ENTRY(WM_MOUSEMOVE, {                                                          \
-        static_cast<ThisClass*>(target)->OnMouseMove(static_cast<UINT>(wParam),             \
+#define ON_WM_MOUSEMOVE()                                                                                 \
+    AFX_MSG_ENTRY(WM_MOUSEMOVE, {                                                                         \
+        static_cast<ThisClass*>(target)->OnMouseMove(static_cast<UINT>(wParam),                           \
                                                      CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))); \
-        return 0;                                                                          \
+        return 0;                                                                                         \
     })
 
-#define ON_COMMAND(id, memberFxn)                                                             \
-    {WM_COMMAND, id, id, [](CCmdTarget* target, WPARAM, LPARAM) -> LRESULT {                  \
-         static_cast<ThisClass*>(target)->memberFxn();                                        \
-         return 0;                                                                            \
+#define ON_COMMAND(id, memberFxn)                                            \
+    {WM_COMMAND, id, id, [](CCmdTarget* target, WPARAM, LPARAM) -> LRESULT { \
+         static_cast<ThisClass*>(target)->memberFxn();                       \
+         return 0;                                                           \
      }},
 // The handler takes the command id.
-#define ON_COMMAND_RANGE(id, idLast, memberFxn)                                               \
-    {WM_COMMAND, id, idLast, [](CCmdTarget* target, WPARAM wParam, LPARAM) -> LRESULT {       \
-         static_cast<ThisClass*>(target)->memberFxn(static_cast<UINT>(wParam));               \
-         return 0;                                                                            \
+#define ON_COMMAND_RANGE(id, idLast, memberFxn)                                         \
+    {WM_COMMAND, id, idLast, [](CCmdTarget* target, WPARAM wParam, LPARAM) -> LRESULT { \
+         static_cast<ThisClass*>(target)->memberFxn(static_cast<UINT>(wParam));         \
+         return 0;                                                                      \
      }},
 // The handler takes the command id and returns FALSE to pass the command on
 // along the route.
-#define ON_COMMAND_EX_RANGE(id, idLast, memberFxn)                                            \
-    {kAfxCommandEx, id, idLast, [](CCmdTarget* target, WPARAM wParam, LPARAM) -> LRESULT {    \
-         return static_cast<ThisClass*>(target)->memberFxn(static_cast<UINT>(wParam));        \
+#define ON_COMMAND_EX_RANGE(id, idLast, memberFxn)                                         \
+    {kAfxCommandEx, id, idLast, [](CCmdTarget* target, WPARAM wParam, LPARAM) -> LRESULT { \
+         return static_cast<ThisClass*>(target)->memberFxn(static_cast<UINT>(wParam));     \
      }},
-#define ON_UPDATE_COMMAND_UI(id, memberFxn)                                                   \
-    {kAfxUpdateCommandUI, id, id, [](CCmdTarget* target, WPARAM, LPARAM lParam) -> LRESULT {  \
-         static_cast<ThisClass*>(target)->memberFxn(reinterpret_cast<CCmdUI*>(lParam));       \
-         return 0;                                                                            \
+#define ON_UPDATE_COMMAND_UI(id, memberFxn)                                                  \
+    {kAfxUpdateCommandUI, id, id, [](CCmdTarget* target, WPARAM, LPARAM lParam) -> LRESULT { \
+         static_cast<ThisClass*>(target)->memberFxn(reinterpret_cast<CCmdUI*>(lParam));      \
+         return 0;                                                                           \
      }},
-#define ON_UPDATE_COMMAND_UI_RANGE(id, idLast, memberFxn)                                         \
-    {kAfxUpdateCommandUI, id, idLast, [](CCmdTarget* target, WPARAM, LPARAM lParam) -> LRESULT {  \
-         static_cast<ThisClass*>(target)->memberFxn(reinterpret_cast<CCmdUI*>(lParam));           \
-         return 0;                                                                                \
+#define ON_UPDATE_COMMAND_UI_RANGE(id, idLast, memberFxn)                                        \
+    {kAfxUpdateCommandUI, id, idLast, [](CCmdTarget* target, WPARAM, LPARAM lParam) -> LRESULT { \
+         static_cast<ThisClass*>(target)->memberFxn(reinterpret_cast<CCmdUI*>(lParam));          \
+         return 0;                                                                               \
      }},
 
 // Marks message handlers in class declarations, as the framework's code does.

@@ -27,10 +27,10 @@ void AfxSetResourceTable(const AfxResourceTable* table) { g_table.store(table); 
 
 const AfxResourceTable* AfxGetResourceTable() { return g_table.load(); }
 
-#define AFX_FIND_RESOURCE(function, type, field)          \
-    const type* function(UINT id)                         \
-    {                                                     \
-        const AfxResourceTable* table = g_table.load();   \
+#define AFX_FIND_RESOURCE(function, type, field)                        \
+    const type* function(UINT id)                                       \
+    {                                                                   \
+        const AfxResourceTable* table = g_table.load();                 \
         return table != nullptr ? findById(table->field, id) : nullptr; \
     }
 

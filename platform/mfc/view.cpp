@@ -14,8 +14,8 @@
 IMPLEMENT_DYNAMIC(CView, CWnd)
 
 BEGIN_MESSAGE_MAP(CView, CWnd)
-    ON_WM_CREATE()
-    ON_WM_PAINT()
+ON_WM_CREATE()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CView::CView() { m_bPaintThroughMessages = true; }

@@ -2,10 +2,10 @@
 // the CWnd that owns the widget. Internal to the framework.
 #pragma once
 
+#include <win32/types.h>
+
 #include <QEvent>
 #include <QObject>
-
-#include <win32/types.h>
 
 class CWnd;
 

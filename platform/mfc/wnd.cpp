@@ -12,7 +12,6 @@
 #include <QResizeEvent>
 #include <QTimerEvent>
 #include <QWidget>
-
 #include <algorithm>
 
 namespace {
@@ -97,8 +96,7 @@ bool AfxWindowBridge::eventFilter(QObject* watched, QEvent* event)
         event->ignore();
         owner->SendMessage(WM_CLOSE);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -175,10 +173,9 @@ BOOL CWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, co
     m_nID = nID;
     m_pBridge = new AfxWindowBridge(this);
     m_pWidget->installEventFilter(m_pBridge);
-    m_hWnd = quillon::win32::registerWindow(m_pWidget->width(), m_pWidget->height(),
-                                   [this](const void* pixels, int width, int height, int pitch) {
-                                       OnPresent(pixels, width, height, pitch);
-                                   });
+    m_hWnd = quillon::win32::registerWindow(
+        m_pWidget->width(), m_pWidget->height(),
+        [this](const void* pixels, int width, int height, int pitch) { OnPresent(pixels, width, height, pitch); });
     handleMap()[m_hWnd] = this;
 
     if (SendMessage(WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
@@ -407,21 +404,11 @@ BOOL CWnd::ShowWindow(int nCmdShow)
         return FALSE;
     BOOL was_visible = m_pWidget->isVisible() ? TRUE : FALSE;
     switch (nCmdShow) {
-    case SW_HIDE:
-        m_pWidget->hide();
-        break;
-    case SW_SHOWMAXIMIZED:
-        m_pWidget->showMaximized();
-        break;
-    case SW_SHOWMINIMIZED:
-        m_pWidget->showMinimized();
-        break;
-    case SW_RESTORE:
-        m_pWidget->showNormal();
-        break;
-    default:
-        m_pWidget->show();
-        break;
+    case SW_HIDE: m_pWidget->hide(); break;
+    case SW_SHOWMAXIMIZED: m_pWidget->showMaximized(); break;
+    case SW_SHOWMINIMIZED: m_pWidget->showMinimized(); break;
+    case SW_RESTORE: m_pWidget->showNormal(); break;
+    default: m_pWidget->show(); break;
     }
     return was_visible;
 }

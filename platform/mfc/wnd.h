@@ -104,8 +104,8 @@ public:
     // Makes the widget, registers the handle and sends WM_CREATE. A handler
     // that returns -1 abandons the window: it gets no WM_DESTROY, only its
     // final clean-up (PostNcDestroy), and Create returns FALSE.
-    virtual BOOL Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
-                        CWnd* pParentWnd, UINT nID, CCreateContext* pContext = nullptr);
+    virtual BOOL Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                        UINT nID, CCreateContext* pContext = nullptr);
     // Sends WM_DESTROY to this window and then, children first, destroys
     // its children; ends its timers, releases the handle and runs
     // PostNcDestroy last.
@@ -181,7 +181,7 @@ private:
     AfxWindowBridge* m_pBridge = nullptr;
     CWnd* m_pParentWnd = nullptr;
     std::vector<CWnd*> m_children;
-    std::map<UINT_PTR, int> m_timers; // nIDEvent -> toolkit timer id
+    std::map<UINT_PTR, int> m_timers;   // nIDEvent -> toolkit timer id
     std::set<UINT_PTR> m_pendingTimers; // ticks posted, not yet delivered
     UINT m_nID = 0;
     bool m_bDestroying = false;

@@ -12,8 +12,8 @@ using namespace quillon;
 namespace {
 
 std::mutex g_sink_mutex;
-std::shared_ptr<const win32::DebugTraceSink> g_sink;      // null: the default sink
-std::mutex g_default_sink_mutex;                   // keeps stderr lines whole
+std::shared_ptr<const win32::DebugTraceSink> g_sink; // null: the default sink
+std::mutex g_default_sink_mutex;                     // keeps stderr lines whole
 
 void defaultSink(std::string_view message)
 {

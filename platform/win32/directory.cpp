@@ -1,10 +1,12 @@
 #include "platform/win32/directory.h"
+
 #include "platform/win32/last_error.h"
+
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <unistd.h>
 
 BOOL SetCurrentDirectoryA(LPCSTR lpPathName)
 {

@@ -3,10 +3,11 @@
 #include "platform/win32/ascii.h"
 #include "platform/win32/last_error.h"
 
+#include <unistd.h>
+
 #include <climits>
 #include <cstring>
 #include <mutex>
-#include <unistd.h>
 
 using namespace quillon;
 

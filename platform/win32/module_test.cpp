@@ -1,5 +1,5 @@
-#include "platform/win32/module.h"
 #include "platform/win32/last_error.h"
+#include "platform/win32/module.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 #include "platform/win32/processor.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <mutex>
-#include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -186,7 +187,8 @@ void GetSystemInfo(LPSYSTEM_INFO lpSystemInfo)
     long cpus = sysconf(_SC_NPROCESSORS_ONLN);
     info.dwPageSize = page > 0 ? static_cast<DWORD>(page) : 4096;
     info.dwNumberOfProcessors = cpus > 0 ? static_cast<DWORD>(std::min(cpus, 32L)) : 1;
-    info.dwActiveProcessorMask = info.dwNumberOfProcessors >= 32 ? 0xFFFFFFFFu : (DWORD_PTR{1} << info.dwNumberOfProcessors) - 1;
+    info.dwActiveProcessorMask =
+        info.dwNumberOfProcessors >= 32 ? 0xFFFFFFFFu : (DWORD_PTR{1} << info.dwNumberOfProcessors) - 1;
     info.dwProcessorType = PROCESSOR_INTEL_PENTIUM;
     info.dwAllocationGranularity = 65536;
     // The user address range of a 32-bit process.

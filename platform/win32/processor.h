@@ -82,7 +82,7 @@ struct ProcessorFlags {
     bool amd3dnow = false;
     bool amd3dnowExtended = false;
     bool amdMmxExtensions = false;
-    bool extendedLeaves = true;  // false: leaf 0x80000000 reports none
+    bool extendedLeaves = true; // false: leaf 0x80000000 reports none
 };
 
 ProcessorModel makeProcessorModel(const ProcessorFlags& flags);

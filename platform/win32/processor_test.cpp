@@ -24,8 +24,12 @@ TEST(Processor, ModelFlagsReachEveryQuery)
         {"SSE", {.mmx = true, .sse = true}, true, true, false, false},
         {"SSE2", {.mmx = true, .sse = true, .sse2 = true}, true, true, true, false},
         {"3DNow!", {.mmx = true, .amd3dnow = true}, true, false, false, true},
-        {"3DNow! without extended leaves", {.mmx = true, .amd3dnow = true, .extendedLeaves = false}, true, false,
-         false, false},
+        {"3DNow! without extended leaves",
+         {.mmx = true, .amd3dnow = true, .extendedLeaves = false},
+         true,
+         false,
+         false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -45,8 +49,8 @@ TEST(Processor, ModelFlagsReachEveryQuery)
 
 TEST(Processor, AmdExtendedBitsAreInTheExtendedLeaf)
 {
-    ScopedProcessorModel model(makeProcessorModel(
-        {.mmx = true, .amd3dnow = true, .amd3dnowExtended = true, .amdMmxExtensions = true}));
+    ScopedProcessorModel model(
+        makeProcessorModel({.mmx = true, .amd3dnow = true, .amd3dnowExtended = true, .amdMmxExtensions = true}));
     win32::CpuidRegisters top, ext;
     ASSERT_TRUE(win32::cpuid(0x80000000u, &top));
     EXPECT_GT(top.eax, 0x80000000u);

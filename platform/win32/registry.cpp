@@ -3,19 +3,20 @@
 #include "platform/win32/debug_trace.h"
 #include "platform/win32/registry_text.h"
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <pwd.h>
 #include <string>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace quillon;
 
@@ -169,7 +170,7 @@ public:
                 result = ERROR_CANTWRITE;
             }
         }
-        ::close(lock_fd);  // releases the lock
+        ::close(lock_fd); // releases the lock
         return result;
     }
 
@@ -282,7 +283,8 @@ LONG RegCreateKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult)
     if (LONG error = resolve(hKey, lpSubKey, &target))
         return error;
     if (!isRootPath(target.path)) {
-        bool exists = store().read([&](const RegistryDocument& document) { return LONG{document.keyExists(target.path)}; });
+        bool exists =
+            store().read([&](const RegistryDocument& document) { return LONG{document.keyExists(target.path)}; });
         if (!exists) {
             LONG result = store().modify([&](RegistryDocument& document) {
                 if (!document.keyExists(target.path))

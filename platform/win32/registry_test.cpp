@@ -1,19 +1,18 @@
-#include "platform/win32/registry.h"
-
 #include "platform/win32/debug_trace.h"
+#include "platform/win32/registry.h"
 #include "platform/win32/registry_text.h"
 #include "testing/scoped_registry.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace quillon;
 
@@ -230,14 +229,13 @@ TEST(Registry, NamesThatWouldBreakTheFileAreRefused)
 TEST(Registry, HandEditedFileIsReadAndChangesAreSeen)
 {
     ScopedRegistry registry;
-    writeFile(registry.file(),
-              "REGEDIT4\r\n"
-              "\r\n"
-              "; switches for the math library\r\n"
-              "[HKEY_LOCAL_MACHINE\\Software\\Direct3D]\r\n"
-              "\"DisableMMX\"=dword:00000001\r\n"
-              "\"Blob\"=hex:01,02,\\\r\n"
-              "  03,04\r\n");
+    writeFile(registry.file(), "REGEDIT4\r\n"
+                               "\r\n"
+                               "; switches for the math library\r\n"
+                               "[HKEY_LOCAL_MACHINE\\Software\\Direct3D]\r\n"
+                               "\"DisableMMX\"=dword:00000001\r\n"
+                               "\"Blob\"=hex:01,02,\\\r\n"
+                               "  03,04\r\n");
     Query mmx = query(HKEY_LOCAL_MACHINE, "Software\\Direct3D", "DisableMMX");
     EXPECT_EQ(mmx.result, ERROR_SUCCESS);
     EXPECT_EQ(asDword(mmx.data), 1u);
@@ -254,14 +252,14 @@ TEST(Registry, MalformedLinesAreSkippedWithATrace)
     ScopedRegistry registry;
     writeFile(registry.file(),
               "REGEDIT4\n"
-              "\"Orphan\"=dword:1\n"                          // 2: before any key
+              "\"Orphan\"=dword:1\n" // 2: before any key
               "[HKEY_LOCAL_MACHINE\\Software\\Direct3D]\n"
               "\"Good\"=dword:00000002\n"
-              "\"Bad\"=dword:123456789\n"                     // 5: nine digits
-              "\"NoEquals\" dword:1\n"                        // 6
-              "garbage\n"                                     // 7
-              "\"Unterminated=\"x\n"                          // 8
-              "[HKEY_NOWHERE\\Software]\n"                    // 9: unknown hive
+              "\"Bad\"=dword:123456789\n"  // 5: nine digits
+              "\"NoEquals\" dword:1\n"     // 6
+              "garbage\n"                  // 7
+              "\"Unterminated=\"x\n"       // 8
+              "[HKEY_NOWHERE\\Software]\n" // 9: unknown hive
               "\"Lost\"=dword:1\n"
               "[HKEY_CURRENT_USER\\Software]\n"
               "\"Also\"=\"fine\"\n");
@@ -272,7 +270,8 @@ TEST(Registry, MalformedLinesAreSkippedWithATrace)
     std::string messages = trace.text();
     for (int line : {2, 5, 6, 7, 8, 9})
         EXPECT_NE(messages.find(":" + std::to_string(line) + ": line skipped"), std::string::npos)
-            << "line " << line << " in:\n" << messages;
+            << "line " << line << " in:\n"
+            << messages;
     EXPECT_EQ(messages.find(":10:"), std::string::npos) << "values of a skipped key are not each reported";
 }
 
@@ -310,8 +309,8 @@ pid_t spawnWriter(int writer, int values)
         bool ok = true;
         for (int i = 0; i < values; ++i) {
             std::string name = "w" + std::to_string(writer) + "v" + std::to_string(i);
-            ok = ScopedRegistry::setDword("Software\\Concurrent", name.c_str(), static_cast<DWORD>(writer * 1000 + i)) ==
-                     ERROR_SUCCESS &&
+            ok = ScopedRegistry::setDword("Software\\Concurrent", name.c_str(),
+                                          static_cast<DWORD>(writer * 1000 + i)) == ERROR_SUCCESS &&
                  ok;
         }
         ::_exit(ok ? 0 : 1);

@@ -172,7 +172,8 @@ void appendValueData(std::string& out, const RegistryValue& value)
         return;
     }
     if (value.type == REG_DWORD && value.data.size() == 4) {
-        DWORD number = value.data[0] | value.data[1] << 8 | value.data[2] << 16 | static_cast<DWORD>(value.data[3]) << 24;
+        DWORD number =
+            value.data[0] | value.data[1] << 8 | value.data[2] << 16 | static_cast<DWORD>(value.data[3]) << 24;
         std::snprintf(buffer, sizeof buffer, "dword:%08x", number);
         out += buffer;
         return;
@@ -239,7 +240,8 @@ bool RegistryDocument::keyExists(std::string_view path) const
         std::string_view name = key.path;
         if (name.size() < path.size())
             continue;
-        if (equalsIgnoreCase(name.substr(0, path.size()), path) && (name.size() == path.size() || name[path.size()] == '\\'))
+        if (equalsIgnoreCase(name.substr(0, path.size()), path) &&
+            (name.size() == path.size() || name[path.size()] == '\\'))
             return true;
     }
     return false;
@@ -292,8 +294,8 @@ RegistryDocument parseRegistryText(std::string_view text, const RegistryParseRep
             ++line_number;
         }
         std::string_view line = logical;
-        if (line.empty() || line.front() == ';' || (first_line == 1 && (line == kHeader ||
-                                                                          line == "Windows Registry Editor Version 5.00")))
+        if (line.empty() || line.front() == ';' ||
+            (first_line == 1 && (line == kHeader || line == "Windows Registry Editor Version 5.00")))
             continue;
 
         if (line.front() == '[') {

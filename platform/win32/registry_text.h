@@ -26,13 +26,13 @@
 namespace quillon::win32 {
 
 struct RegistryValue {
-    std::string name;  // empty: the key's default value
+    std::string name; // empty: the key's default value
     DWORD type = REG_NONE;
     std::vector<BYTE> data;
 };
 
 struct RegistryKey {
-    std::string path;  // root name first: "HKEY_LOCAL_MACHINE\Software\Direct3D"
+    std::string path; // root name first: "HKEY_LOCAL_MACHINE\Software\Direct3D"
     std::vector<RegistryValue> values;
 };
 

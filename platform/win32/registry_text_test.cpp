@@ -46,11 +46,11 @@ TEST(RegistryText, EveryValueShapeSurvivesFormatAndParse)
         {"DisableMMX", REG_DWORD, {1, 0, 0, 0}},
         {"Quotes", REG_SZ, bytes("\"quoted\" \\ back\\slash; [not a key]", true)},
         {"", REG_SZ, bytes("default", true)},
-        {"NoTerminator", REG_SZ, bytes("abc", false)},        // not a valid string: kept as bytes
+        {"NoTerminator", REG_SZ, bytes("abc", false)}, // not a valid string: kept as bytes
         {"Embedded", REG_SZ, bytes(std::string_view("a\0b", 3), true)},
         {"LineBreak", REG_SZ, bytes("one\ntwo", true)},
         {"ShortDword", REG_DWORD, {1, 2}},
-        {"Long", REG_BINARY, long_blob},                      // wraps over several lines
+        {"Long", REG_BINARY, long_blob}, // wraps over several lines
         {"Multi", REG_MULTI_SZ, bytes(std::string_view("a\0b\0", 4), true)},
         {"Empty", REG_BINARY, {}},
         {"name with = and \"quote\"", REG_DWORD, {0xFF, 0xFF, 0xFF, 0xFF}},
@@ -73,7 +73,7 @@ TEST(RegistryText, MalformedLinesAreReportedByNumber)
     struct Case {
         const char* line;
         const char* why;
-        bool isKeyLine = false;  // values after a broken key line belong to no key
+        bool isKeyLine = false; // values after a broken key line belong to no key
     };
     const Case cases[] = {
         {"\"A\"=dword:", "no digits"},

@@ -1,4 +1,5 @@
 #include "platform/win32/window.h"
+
 #include "platform/win32/last_error.h"
 
 #include <map>
@@ -51,8 +52,8 @@ HWND registerWindow(int client_width, int client_height, WindowPresenter present
     std::lock_guard lock(g_mutex);
     ULONG_PTR id = g_next_handle;
     g_next_handle += 4;
-    g_windows.emplace(id, Window{client_width, client_height,
-                                 std::make_shared<const WindowPresenter>(std::move(present))});
+    g_windows.emplace(id,
+                      Window{client_width, client_height, std::make_shared<const WindowPresenter>(std::move(present))});
     return reinterpret_cast<HWND>(id);
 }
 

@@ -1,0 +1,28 @@
+# cmake -DROOT=<checkout> -DCLANG_FORMAT=<program> -P CheckFormat.cmake
+# Fails when a source file is not laid out as .clang-format says; run
+# clang-format -i on the files it names.
+cmake_minimum_required(VERSION 3.25)
+
+file(GLOB_RECURSE files RELATIVE ${ROOT}
+  ${ROOT}/include/*.h
+  ${ROOT}/platform/*.h ${ROOT}/platform/*.cpp
+  ${ROOT}/base/*.h ${ROOT}/base/*.cpp
+  ${ROOT}/math/*.h ${ROOT}/math/*.cpp
+  ${ROOT}/pixel/*.h ${ROOT}/pixel/*.cpp
+  ${ROOT}/texture/*.h ${ROOT}/texture/*.cpp
+  ${ROOT}/app/*.h ${ROOT}/app/*.cpp
+  ${ROOT}/testing/*.h ${ROOT}/testing/*.cpp
+  ${ROOT}/bench/*.h ${ROOT}/bench/*.cpp
+  ${ROOT}/fuzz/*.h ${ROOT}/fuzz/*.cpp
+  ${ROOT}/packaging/*.h ${ROOT}/packaging/*.cpp)
+execute_process(COMMAND ${CLANG_FORMAT} --dry-run --Werror ${files}
+  WORKING_DIRECTORY ${ROOT} RESULT_VARIABLE result ERROR_VARIABLE complaints)
+if(NOT result EQUAL 0)
+  string(REGEX MATCHALL "[^\n]*: error: code should be clang-formatted" lines "${complaints}")
+  list(TRANSFORM lines REPLACE ":[0-9]+:[0-9]+: error: code should be clang-formatted" "")
+  list(REMOVE_DUPLICATES lines)
+  string(REPLACE ";" "\n  " names "${lines}")
+  message(FATAL_ERROR "Not laid out as .clang-format says:\n  ${names}")
+endif()
+list(LENGTH files count)
+message("${count} files laid out as .clang-format says")
