@@ -114,16 +114,9 @@ void level0(benchmark::State& state, Picture p)
     const UINT w = nextPowerOfTwo(image.width), h = nextPowerOfTwo(image.height);
     std::vector<std::uint32_t> target(static_cast<std::size_t>(w) * h);
     for (auto _ : state) {
-        ImageRegion to{};
-        to.pixels = target.data();
-        to.format = D3DFMT_X8R8G8B8;
-        to.rowPitch = w * 4;
-        to.extent = to.region = D3DBOX{0, 0, w, h, 0, 1};
-        ImageRegion from{};
-        from.pixels = image.pixels;
-        from.format = image.format;
-        from.rowPitch = image.rowPitch;
-        from.extent = from.region = image.box;
+        const D3DBOX box = {0, 0, w, h, 0, 1};
+        ImageRegion to = describePixels(target.data(), D3DFMT_X8R8G8B8, w * 4, 0, box, box);
+        ImageRegion from = describePixels(image.pixels, image.format, image.rowPitch, 0, image.box, image.box);
         Blitter blitter;
         blitter.Blt(to, from, D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER);
         benchmark::DoNotOptimize(target.data());

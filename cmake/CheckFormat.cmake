@@ -3,18 +3,8 @@
 # clang-format -i on the files it names.
 cmake_minimum_required(VERSION 3.25)
 
-file(GLOB_RECURSE files RELATIVE ${ROOT}
-  ${ROOT}/include/*.h
-  ${ROOT}/platform/*.h ${ROOT}/platform/*.cpp
-  ${ROOT}/base/*.h ${ROOT}/base/*.cpp
-  ${ROOT}/math/*.h ${ROOT}/math/*.cpp
-  ${ROOT}/pixel/*.h ${ROOT}/pixel/*.cpp
-  ${ROOT}/texture/*.h ${ROOT}/texture/*.cpp
-  ${ROOT}/app/*.h ${ROOT}/app/*.cpp
-  ${ROOT}/testing/*.h ${ROOT}/testing/*.cpp
-  ${ROOT}/bench/*.h ${ROOT}/bench/*.cpp
-  ${ROOT}/fuzz/*.h ${ROOT}/fuzz/*.cpp
-  ${ROOT}/packaging/*.h ${ROOT}/packaging/*.cpp)
+include(${CMAKE_CURRENT_LIST_DIR}/SourceFiles.cmake)
+quillon_source_files(${ROOT} files)
 execute_process(COMMAND ${CLANG_FORMAT} --dry-run --Werror ${files}
   WORKING_DIRECTORY ${ROOT} RESULT_VARIABLE result ERROR_VARIABLE complaints)
 if(NOT result EQUAL 0)

@@ -78,15 +78,8 @@ set(allowed_texture win32 base math pixel texture d3d9-types d3d9)
 set(allowed_app win32 d3d9-types d3d9 d3d9-internal mfc qt base math pixel texture app)
 set(allowed_testing win32 d3d9-types d3d9 d3d9-internal base math pixel texture testing)
 
-file(GLOB_RECURSE files RELATIVE ${ROOT}
-  ${ROOT}/include/*.h
-  ${ROOT}/platform/*.h ${ROOT}/platform/*.cpp
-  ${ROOT}/base/*.h ${ROOT}/base/*.cpp
-  ${ROOT}/math/*.h ${ROOT}/math/*.cpp
-  ${ROOT}/pixel/*.h ${ROOT}/pixel/*.cpp
-  ${ROOT}/texture/*.h ${ROOT}/texture/*.cpp
-  ${ROOT}/app/*.h ${ROOT}/app/*.cpp
-  ${ROOT}/testing/*.h ${ROOT}/testing/*.cpp)
+include(${CMAKE_CURRENT_LIST_DIR}/SourceFiles.cmake)
+quillon_source_files(${ROOT} files)
 
 set(violations 0)
 foreach(file IN LISTS files)

@@ -54,18 +54,15 @@ Image makeImage(Reader& in, bool fill_from_rest)
     const UINT width = in.byte() % 17, height = in.byte() % 17, depth = 1 + in.byte() % 3;
     const UINT pitch = width * kMaxPixelBytes;
     image.bytes.resize(static_cast<std::size_t>(pitch) * height * depth);
-    image.region.pixels = image.bytes.data();
-    image.region.format = format;
-    image.region.rowPitch = pitch;
-    image.region.slicePitch = pitch * height;
-    image.region.extent = D3DBOX{0, 0, width, height, 0, depth};
+    const D3DBOX extent = {0, 0, width, height, 0, depth};
     // A region inside the extent, possibly empty.
     const UINT left = width != 0 ? in.byte() % (width + 1) : 0, top = height != 0 ? in.byte() % (height + 1) : 0;
     const UINT right = left + (width - left != 0 ? in.byte() % (width - left + 1) : 0);
     const UINT bottom = top + (height - top != 0 ? in.byte() % (height - top + 1) : 0);
     const UINT front = in.byte() % depth;
     const UINT back = front + 1 + in.byte() % (depth - front);
-    image.region.region = D3DBOX{left, top, right, bottom, front, back};
+    image.region = describePixels(image.bytes.data(), format, pitch, pitch * height, extent,
+                                  D3DBOX{left, top, right, bottom, front, back});
     if (fill_from_rest) {
         std::size_t size = 0;
         const std::uint8_t* rest = in.rest(&size);

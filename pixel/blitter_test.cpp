@@ -191,12 +191,8 @@ TEST(Blitter, EmptyImagesWithoutMemoryCopyNothing)
     // No pixels, so no memory to point into, even where a region starts
     // partway along a row of zero height.
     auto empty = [](UINT width, UINT left) {
-        ImageRegion region{};
-        region.format = D3DFMT_A8R8G8B8;
-        region.rowPitch = width * 4;
-        region.extent = D3DBOX{0, 0, width, 0, 0, 1};
-        region.region = D3DBOX{left, 0, width, 0, 0, 1};
-        return region;
+        return describePixels(nullptr, D3DFMT_A8R8G8B8, width * 4, 0, D3DBOX{0, 0, width, 0, 0, 1},
+                              D3DBOX{left, 0, width, 0, 0, 1});
     };
     for (DWORD filter : {D3DX_FILTER_NONE, D3DX_FILTER_POINT, D3DX_FILTER_BOX}) {
         ImageRegion source = empty(5, 3), destination = empty(5, 3);

@@ -22,13 +22,8 @@ inline TestImage makeImage(D3DFORMAT format, UINT bytes_per_pixel, UINT width, U
     const UINT row_pitch = width * bytes_per_pixel;
     const UINT slice_pitch = row_pitch * height;
     image.bytes.assign(static_cast<std::size_t>(slice_pitch) * depth, fill);
-    image.region = ImageRegion{};
-    image.region.pixels = image.bytes.data();
-    image.region.format = format;
-    image.region.rowPitch = row_pitch;
-    image.region.slicePitch = slice_pitch;
-    image.region.extent = D3DBOX{0, 0, width, height, 0, depth};
-    image.region.region = image.region.extent;
+    const D3DBOX extent = {0, 0, width, height, 0, depth};
+    image.region = describePixels(image.bytes.data(), format, row_pitch, slice_pitch, extent, extent);
     return image;
 }
 

@@ -36,15 +36,9 @@ std::vector<std::uint32_t> blitted(IDirect3DSurface9* from, IDirect3DSurface9* t
     to->GetDesc(&td);
     std::vector<std::uint32_t> source = readSurfacePixels(from);
     std::vector<std::uint32_t> result(static_cast<std::size_t>(td.Width) * td.Height);
-    ImageRegion s{}, d{};
-    s.pixels = source.data();
-    s.format = fd.Format;
-    s.rowPitch = fd.Width * 4;
-    s.extent = s.region = D3DBOX{0, 0, fd.Width, fd.Height, 0, 1};
-    d.pixels = result.data();
-    d.format = td.Format;
-    d.rowPitch = td.Width * 4;
-    d.extent = d.region = D3DBOX{0, 0, td.Width, td.Height, 0, 1};
+    const D3DBOX from_box = {0, 0, fd.Width, fd.Height, 0, 1}, to_box = {0, 0, td.Width, td.Height, 0, 1};
+    ImageRegion s = describePixels(source.data(), fd.Format, fd.Width * 4, 0, from_box, from_box);
+    ImageRegion d = describePixels(result.data(), td.Format, td.Width * 4, 0, to_box, to_box);
     Blitter blitter;
     EXPECT_EQ(blitter.Blt(d, s, filter), S_OK);
     return result;
