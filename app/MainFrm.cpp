@@ -4,9 +4,11 @@
 
 IMPLEMENT_DYNAMIC(CMainFrame, CMDIFrameWnd)
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
-ON_WM_CREATE()
+    ON_WM_CREATE()
 END_MESSAGE_MAP()
+// clang-format on
 
 // The status-bar panes: the message pane, then the lock-key indicators.
 static const UINT indicators[] = {

@@ -2,8 +2,10 @@
 
 IMPLEMENT_DYNCREATE(CQuillonDoc, CDocument)
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CQuillonDoc, CDocument)
 END_MESSAGE_MAP()
+// clang-format on
 
 CQuillonDoc::CQuillonDoc() = default;
 

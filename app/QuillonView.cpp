@@ -4,15 +4,17 @@
 
 IMPLEMENT_DYNCREATE(CQuillonView, CView)
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CQuillonView, CView)
-ON_WM_TIMER()
-ON_WM_MOUSEMOVE()
-ON_WM_CREATE()
-ON_WM_DESTROY()
-ON_COMMAND(ID_FILE_PRINT, CView::OnFilePrint)
-ON_COMMAND(ID_FILE_PRINT_DIRECT, CView::OnFilePrint)
-ON_COMMAND(ID_FILE_PRINT_PREVIEW, CView::OnFilePrintPreview)
+    ON_WM_TIMER()
+    ON_WM_MOUSEMOVE()
+    ON_WM_CREATE()
+    ON_WM_DESTROY()
+    ON_COMMAND(ID_FILE_PRINT, CView::OnFilePrint)
+    ON_COMMAND(ID_FILE_PRINT_DIRECT, CView::OnFilePrint)
+    ON_COMMAND(ID_FILE_PRINT_PREVIEW, CView::OnFilePrintPreview)
 END_MESSAGE_MAP()
+// clang-format on
 
 CQuillonView::CQuillonView() : m_bSetUpStarted(false) {}
 

@@ -1,8 +1,9 @@
 // Drives the real application object on the offscreen platform: start-up,
 // windows and their timers, the bars and menus, documents, the recent-file
 // list, printing, the About box and the command line.
-#include "app/MainFrm.h"
 #include "app/Quillon.h"
+
+#include "app/MainFrm.h"
 #include "app/QuillonDoc.h"
 #include "app/QuillonView.h"
 #include "app/frame_capture.h"

@@ -72,9 +72,9 @@ void QuillonScene::ReleaseScene()
     quillon::releaseAndClear(m_pD3D);
 }
 
-SceneSetUp QuillonScene::InitScene(HWND window, UINT width, UINT height, const std::string& pictureDirectory)
+SceneSetUp QuillonScene::InitScene(HWND window, UINT width, UINT height, const std::string& picture_directory)
 {
-    SetCurrentDirectoryA(pictureDirectory.c_str());
+    SetCurrentDirectoryA(picture_directory.c_str());
 
     m_pD3D = Direct3DCreate9(D3D_SDK_VERSION);
     if (m_pD3D != nullptr) {

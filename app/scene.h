@@ -49,12 +49,12 @@ public:
     QuillonScene(const QuillonScene&) = delete;
     QuillonScene& operator=(const QuillonScene&) = delete;
 
-    // The one-time set-up; call it once. pictureDirectory becomes the
+    // The one-time set-up; call it once. picture_directory becomes the
     // process's current directory and "Blocks.jpg" is read from there. With
     // a window the device presents into it and takes its back-buffer size
     // from it; with none (headless) the back buffer is width x height. The
     // viewport is width x height either way.
-    SceneSetUp InitScene(HWND window, UINT width, UINT height, const std::string& pictureDirectory);
+    SceneSetUp InitScene(HWND window, UINT width, UINT height, const std::string& picture_directory);
 
     // One frame: draws, presents and steps the angle. Does nothing before
     // the set-up or without a device.

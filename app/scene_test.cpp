@@ -1,7 +1,8 @@
 // The scene on its own: no window and no framework, a device with no window
 // of its own, and a picture directory of the test's choosing.
-#include "app/frame_capture.h"
 #include "app/scene.h"
+
+#include "app/frame_capture.h"
 #include "platform/d3d9/device_testing.h"
 #include "testing/jpeg_writer.h"
 #include "testing/temp_dir.h"

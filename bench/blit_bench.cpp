@@ -71,14 +71,8 @@ std::vector<BYTE> photoLike(UINT w, UINT h)
 
 ImageRegion regionOf(std::vector<BYTE>& bytes, UINT w, UINT h)
 {
-    ImageRegion region{};
-    region.pixels = bytes.data();
-    region.format = D3DFMT_A8R8G8B8;
-    region.rowPitch = w * 4;
-    region.slicePitch = region.rowPitch * h;
-    region.extent = D3DBOX{0, 0, w, h, 0, 1};
-    region.region = region.extent;
-    return region;
+    const D3DBOX whole = {0, 0, w, h, 0, 1};
+    return describePixels(bytes.data(), D3DFMT_A8R8G8B8, w * 4, w * 4 * h, whole, whole);
 }
 
 void setRate(benchmark::State& state, const Resize& r)

@@ -61,13 +61,9 @@ std::vector<BYTE> randomImage(const Case& c)
 
 ImageRegion regionOf(const Case& c, std::vector<BYTE>& bytes)
 {
-    ImageRegion region{};
-    region.pixels = bytes.data();
-    region.format = c.format;
-    region.rowPitch = kSide * c.bytesPerPixel;
-    region.slicePitch = region.rowPitch * kSide;
-    region.extent = D3DBOX{0, 0, kSide, kSide, 0, 1};
-    region.region = region.extent;
+    const D3DBOX whole = {0, 0, kSide, kSide, 0, 1};
+    const UINT row_pitch = kSide * c.bytesPerPixel;
+    ImageRegion region = describePixels(bytes.data(), c.format, row_pitch, row_pitch * kSide, whole, whole);
     region.dither = c.dither;
     return region;
 }

@@ -1,9 +1,10 @@
+#include "math/dispatch.h"
+
 #include <d3dx/cpu_optimizations.h>
 #include <d3dx/matrix.h>
 #include <d3dx/quaternion.h>
 #include <d3dx/vector.h>
 
-#include "math/dispatch.h"
 #include "platform/win32/processor.h"
 #include "testing/scoped_registry.h"
 

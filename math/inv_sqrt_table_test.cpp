@@ -1,4 +1,5 @@
 #include "math/inv_sqrt_table.h"
+
 #include "testing/portable_math.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "math/mmx.h"
+
 #include "platform/win32/processor.h"
 #include "platform/win32/registry.h"
 #include "testing/scoped_registry.h"

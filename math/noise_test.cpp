@@ -1,4 +1,5 @@
 #include "math/noise.h"
+
 #include "testing/portable_math.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "math/sincos4.h"
+
 #include "testing/portable_math.h"
 
 #include <gtest/gtest.h>

@@ -54,9 +54,10 @@ int main() { return D3DXCreateTextureFromFileInMemory == nullptr || Direct3DCrea
     failed=0
     # Internals that once leaked into the global namespace, and the
     # namespace that holds them now: none may be reachable from <d3dx.h>.
-    for name in FormatDistance PixelFormatTable FormatKind Blitter PixelCodec ImageRegion DecodedImage ReadJpeg \
-                D3DFMT_AL16 HeapAllocate ApproxEqual MakeFourCC MakeHResult ComRef ReleaseAndClear GetLastError \
-                DebugSetMute kD3DRenderStateCount CreateTextureFromImageMemory SurfaceLock ScopedDebugMute; do
+    for name in FormatDistance pixelFormatTable FormatKind Blitter PixelCodec ImageRegion describePixels DecodedImage \
+                ReadJpeg D3DFMT_AL16 heapAllocate ApproxEqual makeFourCC MakeHResult ComRef releaseAndClear \
+                GetLastError DebugSetMute kD3DRenderStateCount CreateTextureFromImageMemory loadSurface \
+                SurfaceLock ScopedDebugMute; do
       if compiles "#include <d3dx.h>
 using ::$name;
 int main() {}"; then

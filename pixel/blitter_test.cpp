@@ -1,7 +1,8 @@
+#include "pixel/blitter.h"
+
 #include "base/heap.h"
 #include "math/inv_sqrt_table.h"
 #include "math/mmx.h"
-#include "pixel/blitter.h"
 #include "pixel/color_services.h"
 #include "pixel/halve_box.h"
 #include "testing/test_image.h"

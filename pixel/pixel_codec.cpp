@@ -223,7 +223,7 @@ HRESULT PixelCodec::QuantizeColorKey(const ImageRegion& region)
 D3DXCOLOR* EncodeGammaRow(PixelCodec& codec, const D3DXCOLOR* row)
 {
     D3DXCOLOR* out = codec.ConversionRow;
-    assert(out != nullptr && "an sRGB destination needs ConvertFrom or PrepareForFloatInput before EncodeRow");
+    assert(out != nullptr && "an sRGB destination needs ConvertFrom before EncodeRow");
     const bool colour = !isSignedClass(codec.valueClass);
     if (codec.bothSrgb) {
         // Both ends are gamma-encoded: sqrt undoes the square of the decode side.

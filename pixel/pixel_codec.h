@@ -33,7 +33,7 @@ public:
     virtual void DecodeRow(UINT y, UINT z, D3DXCOLOR* row);
     // Writes width entries of row into row y of slice z. row is never
     // modified; its values must lie in the range of the class announced
-    // through ConvertFrom or PrepareForFloatInput (nothing is clamped here).
+    // through ConvertFrom (nothing is clamped here).
     virtual void EncodeRow(UINT y, UINT z, const D3DXCOLOR* row);
     // Replaces keyColor by what the key reads back as after being stored in
     // the region this codec was made from. S_OK or E_OUTOFMEMORY.

@@ -1,9 +1,10 @@
+#include "pixel/pixel_codec.h"
+
 #include <d3dx/half.h>
 
 #include "base/heap.h"
 #include "pixel/codec_families.h"
 #include "pixel/format_table.h"
-#include "pixel/pixel_codec.h"
 #include "testing/test_image.h"
 
 #include <gtest/gtest.h>

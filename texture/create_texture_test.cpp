@@ -1,9 +1,10 @@
+#include "texture/create_texture.h"
+
 #include "pixel/blitter.h"
 #include "pixel/halve_box.h"
 #include "platform/d3d9/profile.h"
 #include "testing/jpeg_writer.h"
 #include "testing/test_device.h"
-#include "texture/create_texture.h"
 #include "texture/decoded_image.h"
 #include "texture/surface_load.h"
 

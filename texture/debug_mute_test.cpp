@@ -1,8 +1,9 @@
+#include "texture/debug_mute.h"
+
 #include <d3d9.h>
 
 #include "platform/win32/module.h"
 #include "testing/scoped_registry.h"
-#include "texture/debug_mute.h"
 
 #include <gtest/gtest.h>
 

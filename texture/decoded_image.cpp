@@ -23,7 +23,7 @@ constexpr ReaderEntry kReaders[] = {
 
 } // namespace
 
-bool DecodedImage::allocatePixels(std::size_t bytes)
+bool DecodedImage::AllocatePixels(std::size_t bytes)
 {
     ownedPixels.reset(static_cast<BYTE*>(heapAllocate(bytes)));
     pixels = ownedPixels.get();

@@ -22,7 +22,7 @@ struct DecodedImage {
 
     // Pixel memory of the record's own: bytes on the library's heap, with
     // pixels pointing at it. False when the heap refuses.
-    bool allocatePixels(std::size_t bytes);
+    bool AllocatePixels(std::size_t bytes);
 
     D3DFORMAT format = D3DFMT_UNKNOWN;
     void* pixels = nullptr;          // the top row: in ownedPixels, or in the caller's bytes

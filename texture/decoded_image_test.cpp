@@ -1,6 +1,7 @@
+#include "texture/decoded_image.h"
+
 #include "pixel/format_table.h"
 #include "testing/jpeg_writer.h"
-#include "texture/decoded_image.h"
 
 #include <gtest/gtest.h>
 

@@ -40,31 +40,31 @@ struct SurfaceLevels {
     D3DRESOURCETYPE type;
     D3DCUBEMAP_FACES face;
 
-    HRESULT lock(UINT level, Lock& lock, ImageRegion& region, const PALETTEENTRY* palette, DWORD flags) const
+    HRESULT lockLevel(UINT level, Lock& held, ImageRegion& region, const PALETTEENTRY* palette, DWORD flags) const
     {
         ComRef<IDirect3DSurface9> surface;
         const HRESULT hr =
             type == D3DRTYPE_CUBETEXTURE
                 ? static_cast<IDirect3DCubeTexture9*>(texture)->GetCubeMapSurface(face, level, surface.put())
                 : static_cast<IDirect3DTexture9*>(texture)->GetSurfaceLevel(level, surface.put());
-        return FAILED(hr) ? hr : lock.Lock(region, surface.get(), palette, nullptr, 0, flags);
+        return FAILED(hr) ? hr : held.Lock(region, surface.get(), palette, nullptr, 0, flags);
     }
     // A failed write must not carry a copy's untouched contents over the level.
-    static void abandon(Lock& lock) { lock.abandon(); }
+    static void abandon(Lock& held) { held.Abandon(); }
 };
 
 struct VolumeLevels {
     using Lock = VolumeLock;
     IDirect3DBaseTexture9* texture;
 
-    HRESULT lock(UINT level, Lock& lock, ImageRegion& region, const PALETTEENTRY* palette, DWORD flags) const
+    HRESULT lockLevel(UINT level, Lock& held, ImageRegion& region, const PALETTEENTRY* palette, DWORD flags) const
     {
         ComRef<IDirect3DVolume9> volume;
         const HRESULT hr = static_cast<IDirect3DVolumeTexture9*>(texture)->GetVolumeLevel(level, volume.put());
-        return FAILED(hr) ? hr : lock.Lock(region, volume.get(), palette, nullptr, 0, flags);
+        return FAILED(hr) ? hr : held.Lock(region, volume.get(), palette, nullptr, 0, flags);
     }
     // Volumes are locked in place: there is no copy to leave behind.
-    static void abandon(Lock& lock) { lock.Unlock(); }
+    static void abandon(Lock& held) { held.Unlock(); }
 };
 
 // Box and point filtering step down from the level above (a quarter of the
@@ -74,17 +74,20 @@ struct VolumeLevels {
 template <typename Levels>
 HRESULT filterChain(const Levels& levels, UINT source_level, UINT count, const PALETTEENTRY* palette, DWORD filter)
 {
+    // The last level has nothing below it: nothing is locked.
+    if (source_level + 1 >= count)
+        return S_OK;
     const DWORD type = filter & 0xFF;
     const bool chained = type == D3DX_FILTER_POINT || type == D3DX_FILTER_BOX;
     typename Levels::Lock locks[2];
     ImageRegion regions[2];
     int from = 0;
-    HRESULT hr = levels.lock(source_level, locks[from], regions[from], palette, LOCK_READ_ONLY);
+    HRESULT hr = levels.lockLevel(source_level, locks[from], regions[from], palette, kLockReadOnly);
     if (FAILED(hr))
         return hr;
     for (UINT i = source_level + 1; i < count; ++i) {
         const int to = 1 - from;
-        hr = levels.lock(i, locks[to], regions[to], palette, 0);
+        hr = levels.lockLevel(i, locks[to], regions[to], palette, 0);
         if (FAILED(hr))
             return hr;
         hr = loadPixels(regions[to], regions[from], filter);

@@ -186,6 +186,8 @@ TEST(FilterTexture, VolumesHalveInThreeDimensionsAndStaticVideoVolumesAreRefused
     ComRef<IDirect3DVolumeTexture9> video;
     ASSERT_EQ(device->CreateVolumeTexture(4, 4, 4, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, video.put(), nullptr), S_OK);
     EXPECT_EQ(D3DXFilterTexture(video.get(), nullptr, 0, D3DX_DEFAULT), D3DERR_INVALIDCALL);
+    // From the last level there is nothing to fill, so nothing to lock.
+    EXPECT_EQ(D3DXFilterTexture(video.get(), nullptr, video->GetLevelCount() - 1, D3DX_DEFAULT), S_OK);
 }
 
 } // namespace

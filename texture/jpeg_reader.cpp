@@ -178,7 +178,7 @@ HRESULT ReadJpeg(DecodedImage& image, const void* data, UINT size, bool decode_p
 
     failure = E_OUTOFMEMORY;
     const std::size_t bytes = static_cast<std::size_t>(image.rowPitch) * height;
-    if (!image.allocatePixels(bytes)) {
+    if (!image.AllocatePixels(bytes)) {
         jpeg_destroy_decompress(&info);
         return E_OUTOFMEMORY;
     }

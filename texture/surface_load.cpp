@@ -78,7 +78,7 @@ HRESULT loadSurface(IDirect3DSurface9* surface, const PALETTEENTRY* palette, con
     // A failed write must not carry a copy's untouched contents over the
     // surface's own.
     if (FAILED(hr))
-        lock.abandon();
+        lock.Abandon();
     return hr;
 }
 
@@ -150,7 +150,7 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* pDestSurface, const PALETT
     // Onto itself: read from a copy while the destination is written in place.
     SurfaceLock lock;
     ImageRegion source;
-    const DWORD flags = pSrcSurface == pDestSurface ? (LOCK_READ_ONLY | LOCK_THROUGH_COPY) : LOCK_READ_ONLY;
+    const DWORD flags = pSrcSurface == pDestSurface ? (kLockReadOnly | kLockThroughCopy) : kLockReadOnly;
     hr = lock.Lock(source, pSrcSurface, pSrcPalette, pSrcRect, ColorKey, flags);
     if (FAILED(hr))
         return hr;
@@ -176,7 +176,7 @@ HRESULT D3DXLoadVolumeFromVolume(IDirect3DVolume9* pDestVolume, const PALETTEENT
         return D3DERR_INVALIDCALL;
     VolumeLock lock;
     ImageRegion source;
-    const DWORD flags = pSrcVolume == pDestVolume ? (LOCK_READ_ONLY | LOCK_THROUGH_COPY) : LOCK_READ_ONLY;
+    const DWORD flags = pSrcVolume == pDestVolume ? (kLockReadOnly | kLockThroughCopy) : kLockReadOnly;
     HRESULT hr = lock.Lock(source, pSrcVolume, pSrcPalette, pSrcBox, ColorKey, flags);
     if (FAILED(hr))
         return hr;

@@ -1,8 +1,9 @@
+#include "texture/surface_load.h"
+
 #include "platform/d3d9/device_testing.h"
 #include "platform/win32/debug_trace.h"
 #include "testing/jpeg_writer.h"
 #include "testing/test_device.h"
-#include "texture/surface_load.h"
 #include "texture/surface_lock.h"
 
 #include <gtest/gtest.h>
@@ -235,7 +236,7 @@ TEST(SurfaceLock, CopiesKeepTheOldContentsOfPartialWrites)
         SurfaceLock lock;
         ImageRegion region;
         const RECT corner = {1, 1, 3, 2};
-        ASSERT_EQ(lock.Lock(region, surface.get(), nullptr, &corner, 0, LOCK_THROUGH_COPY), S_OK);
+        ASSERT_EQ(lock.Lock(region, surface.get(), nullptr, &corner, 0, kLockThroughCopy), S_OK);
         auto* row = static_cast<std::uint32_t*>(region.pixels);
         row[region.region.Left] = 0xDEADBEEF;
         row[region.region.Left + 1] = 0xFEEDF00D;
@@ -261,7 +262,7 @@ TEST(SurfaceLock, DxtCopiesUseALevelOfWholeBlocks)
     }
     SurfaceLock lock;
     ImageRegion region;
-    ASSERT_EQ(lock.Lock(region, surface.get(), nullptr, nullptr, 0, LOCK_READ_ONLY | LOCK_THROUGH_COPY), S_OK);
+    ASSERT_EQ(lock.Lock(region, surface.get(), nullptr, nullptr, 0, kLockReadOnly | kLockThroughCopy), S_OK);
     EXPECT_EQ(region.region.Right, 2u);
     EXPECT_EQ(region.extent.Bottom, 2u);
     for (int i = 0; i < 8; ++i)

@@ -31,7 +31,7 @@ void alignToBlocks(D3DFORMAT format, UINT width, UINT height, LONG& left, LONG& 
 template <typename Container, typename Resource>
 bool mayDiscard(Resource* resource, REFIID container_id, DWORD flags)
 {
-    if (flags & LOCK_OVERWRITE)
+    if (flags & kLockOverwrite)
         return true;
     ComRef<Container> container;
     HRESULT hr;
@@ -82,10 +82,10 @@ HRESULT SurfaceLock::Lock(ImageRegion& out, IDirect3DSurface9* surface, const PA
             region = *rect;
             partial = region.left != 0 || region.top != 0 || region.right != width || region.bottom != height;
         }
-        const bool whole_write = (flags & LOCK_READ_ONLY) == 0 && !partial;
+        const bool whole_write = (flags & kLockReadOnly) == 0 && !partial;
 
         IDirect3DSurface9* target = surface;
-        const bool through_copy = (flags & LOCK_THROUGH_COPY) != 0;
+        const bool through_copy = (flags & kLockThroughCopy) != 0;
         if (through_copy) {
             // Block formats need a copy whose level 0 is whole blocks; a
             // deeper level of a larger texture has the surface's own size.
@@ -114,7 +114,7 @@ HRESULT SurfaceLock::Lock(ImageRegion& out, IDirect3DSurface9* surface, const PA
         }
 
         DWORD lock_flags = D3DLOCK_NOSYSLOCK;
-        if (flags & LOCK_READ_ONLY)
+        if (flags & kLockReadOnly)
             lock_flags |= D3DLOCK_READONLY;
         if (!through_copy && whole_write && (desc.Usage & D3DUSAGE_DYNAMIC) != 0 &&
             mayDiscard<IDirect3DTexture9>(surface, IID_IDirect3DTexture9, flags))
@@ -141,7 +141,7 @@ HRESULT SurfaceLock::Lock(ImageRegion& out, IDirect3DSurface9* surface, const PA
                 hr = target->LockRect(&locked, partial ? &locked_rect : nullptr, lock_flags);
             }
             if (FAILED(hr)) {
-                flags |= LOCK_THROUGH_COPY;
+                flags |= kLockThroughCopy;
                 continue;
             }
         }
@@ -178,9 +178,9 @@ HRESULT SurfaceLock::readIntoCopy(IDirect3DSurface9* surface, const D3DSURFACE_D
     return hr;
 }
 
-void SurfaceLock::abandon()
+void SurfaceLock::Abandon()
 {
-    flags_ |= LOCK_READ_ONLY;
+    flags_ |= kLockReadOnly;
     Unlock();
 }
 
@@ -190,7 +190,7 @@ HRESULT SurfaceLock::Unlock()
         return S_OK;
     if (copy_ != nullptr) {
         copy_->UnlockRect();
-        if ((flags_ & LOCK_READ_ONLY) == 0) {
+        if ((flags_ & kLockReadOnly) == 0) {
             const ScopedDebugMute mute;
             const POINT origin = {0, 0};
             if (FAILED(device_->UpdateSurface(copy_, nullptr, surface_, &origin)))
@@ -254,10 +254,10 @@ HRESULT VolumeLock::Lock(ImageRegion& out, IDirect3DVolume9* volume, const PALET
     }
     if (desc.Pool == D3DPOOL_DEFAULT && (desc.Usage & D3DUSAGE_DYNAMIC) == 0)
         return D3DERR_INVALIDCALL;
-    const bool whole_write = (flags & LOCK_READ_ONLY) == 0 && !partial;
+    const bool whole_write = (flags & kLockReadOnly) == 0 && !partial;
 
     DWORD lock_flags = D3DLOCK_NOSYSLOCK;
-    if (flags & LOCK_READ_ONLY)
+    if (flags & kLockReadOnly)
         lock_flags |= D3DLOCK_READONLY;
     if (whole_write && (desc.Usage & D3DUSAGE_DYNAMIC) != 0 &&
         mayDiscard<IDirect3DVolumeTexture9>(volume, IID_IDirect3DVolumeTexture9, flags))

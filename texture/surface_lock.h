@@ -11,9 +11,9 @@
 namespace quillon {
 
 // Flags of the lock helpers.
-inline constexpr DWORD LOCK_READ_ONLY = 0x1;        // the caller will not write
-inline constexpr DWORD LOCK_THROUGH_COPY = 0x10000; // even if an in-place lock would work (surfaces)
-inline constexpr DWORD LOCK_OVERWRITE = 0x20000;    // every pixel will be written: old contents may go
+inline constexpr DWORD kLockReadOnly = 0x1;        // the caller will not write
+inline constexpr DWORD kLockThroughCopy = 0x10000; // even if an in-place lock would work (surfaces)
+inline constexpr DWORD kLockOverwrite = 0x20000;   // every pixel will be written: old contents may go
 
 class SurfaceLock {
 public:
@@ -31,7 +31,7 @@ public:
     HRESULT Unlock();
     // Unlocks without writing a copy back: for a write that failed, whose
     // copy may hold nothing of the surface's old contents.
-    void abandon();
+    void Abandon();
 
 private:
     // Brings the surface's contents into copy_ (level: the copy's level).

@@ -1,9 +1,10 @@
+#include "texture/texture_requirements.h"
+
 #include "platform/d3d9/profile.h"
 #include "platform/win32/module.h"
 #include "testing/scoped_registry.h"
 #include "testing/test_device.h"
 #include "texture/debug_mute.h"
-#include "texture/texture_requirements.h"
 
 #include <gtest/gtest.h>
 

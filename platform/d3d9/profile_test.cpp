@@ -1,5 +1,6 @@
-#include "platform/d3d9/format_layout.h"
 #include "platform/d3d9/profile.h"
+
+#include "platform/d3d9/format_layout.h"
 #include "platform/win32/debug_trace.h"
 
 #include <gtest/gtest.h>

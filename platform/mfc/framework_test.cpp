@@ -59,11 +59,13 @@ protected:
 
 IMPLEMENT_DYNCREATE(CProbeWnd, CWnd)
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CProbeWnd, CWnd)
-ON_WM_CREATE()
-ON_WM_DESTROY()
-ON_WM_TIMER()
+    ON_WM_CREATE()
+    ON_WM_DESTROY()
+    ON_WM_TIMER()
 END_MESSAGE_MAP()
+// clang-format on
 
 // A chain of three command targets: base handlers, derived overrides, a
 // range handler, a handler that declines, and state handlers.
@@ -80,10 +82,12 @@ protected:
 
 IMPLEMENT_DYNAMIC(CBaseTarget, CCmdTarget)
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CBaseTarget, CCmdTarget)
-ON_COMMAND(100, OnBaseOnly)
-ON_COMMAND(101, OnShared)
+    ON_COMMAND(100, OnBaseOnly)
+    ON_COMMAND(101, OnShared)
 END_MESSAGE_MAP()
+// clang-format on
 
 class CDerivedTarget : public CBaseTarget {
     DECLARE_DYNCREATE(CDerivedTarget)
@@ -106,14 +110,16 @@ protected:
 
 IMPLEMENT_DYNCREATE(CDerivedTarget, CBaseTarget)
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CDerivedTarget, CBaseTarget)
-ON_COMMAND(101, OnShared)
-ON_COMMAND_RANGE(200, 209, OnRange)
-ON_COMMAND_EX_RANGE(300, 301, OnMaybe)
-ON_UPDATE_COMMAND_UI(101, OnUpdateChecked)
-ON_UPDATE_COMMAND_UI(200, OnUpdateDisabled)
-ON_UPDATE_COMMAND_UI(201, OnUpdateNotMine)
+    ON_COMMAND(101, OnShared)
+    ON_COMMAND_RANGE(200, 209, OnRange)
+    ON_COMMAND_EX_RANGE(300, 301, OnMaybe)
+    ON_UPDATE_COMMAND_UI(101, OnUpdateChecked)
+    ON_UPDATE_COMMAND_UI(200, OnUpdateDisabled)
+    ON_UPDATE_COMMAND_UI(201, OnUpdateNotMine)
 END_MESSAGE_MAP()
+// clang-format on
 
 CProbeWnd* createProbe(int create_result, bool* post_nc_destroyed)
 {

@@ -104,8 +104,10 @@ bool AfxWindowBridge::eventFilter(QObject* watched, QEvent* event)
 
 IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
 END_MESSAGE_MAP()
+// clang-format on
 
 CWnd::CWnd() = default;
 

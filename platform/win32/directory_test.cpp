@@ -1,4 +1,5 @@
 #include "platform/win32/directory.h"
+
 #include "platform/win32/last_error.h"
 #include "testing/temp_dir.h"
 

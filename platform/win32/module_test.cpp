@@ -1,5 +1,6 @@
-#include "platform/win32/last_error.h"
 #include "platform/win32/module.h"
+
+#include "platform/win32/last_error.h"
 
 #include <gtest/gtest.h>
 

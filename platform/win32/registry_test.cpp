@@ -1,5 +1,6 @@
-#include "platform/win32/debug_trace.h"
 #include "platform/win32/registry.h"
+
+#include "platform/win32/debug_trace.h"
 #include "platform/win32/registry_text.h"
 #include "testing/scoped_registry.h"
 
