@@ -1,7 +1,7 @@
 // The blitter: moves the pixels of one region into another of any size and
 // format, converting through the pixel codecs and resampling with the filter
 // the caller names. A chain of paths, from the cheapest exact copy to the
-// most general filter; the first that succeeds ends the blit.
+// most general filter; the first that takes the blit ends it, done or failed.
 #pragma once
 
 #include <d3dx/filter.h>

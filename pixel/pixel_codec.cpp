@@ -194,16 +194,11 @@ HRESULT PixelCodec::QuantizeColorKey(const ImageRegion& region)
     // A twin of this codec over one pixel of scratch memory stores the key
     // and reads it back: made from the same region the same way, so it packs
     // exactly as this codec does, and this codec's own state is left alone.
+    // Its region is neither dithered (the key is stored with plain rounding)
+    // nor gamma-encoded (the key is compared with raw decoded values).
     alignas(16) BYTE scratch[16] = {}; // the widest pixel: four floats
-    ImageRegion pixel = region;
-    pixel.pixels = scratch;
-    pixel.rowPitch = sizeof scratch;
-    pixel.slicePitch = 0;
-    pixel.extent = D3DBOX{0, 0, 1, 1, 0, 1};
-    pixel.region = pixel.extent;
-    pixel.dither = FALSE; // stored with plain rounding
-    pixel.srgb = FALSE;   // the key is compared with raw decoded values
-    pixel.colorKey = 0;
+    const D3DBOX one = {0, 0, 1, 1, 0, 1};
+    const ImageRegion pixel = describePixels(scratch, region.format, sizeof scratch, 0, one, one, region.palette);
     PixelCodecPtr twin;
     newCodec(pixel, twin);
     if (!twin)
