@@ -76,9 +76,12 @@ BOOL CQuillonApp::TakeSnapshot()
                      g_snapshot.height);
         return FALSE;
     }
-    std::string error;
-    if (!view->Snapshot(g_snapshot.frames, g_snapshot.path, error)) {
-        std::fprintf(stderr, "quillon: %s: %s\n", g_snapshot.path.c_str(), error.c_str());
+    std::string error, warning;
+    const bool taken = view->Snapshot(g_snapshot.frames, g_snapshot.path, error, warning);
+    if (!warning.empty())
+        std::fprintf(stderr, "quillon: %s\n", warning.c_str());
+    if (!taken) {
+        std::fprintf(stderr, "quillon: %s\n", error.c_str());
         return FALSE;
     }
     m_bSnapshotTaken = true;

@@ -76,19 +76,21 @@ void CQuillonView::OnTimer(UINT_PTR nIDEvent)
     CView::OnTimer(nIDEvent);
 }
 
+SceneSetUp CQuillonView::SetUpScene()
+{
+    m_bSetUpStarted = true;
+    RECT client{};
+    GetClientRect(&client);
+    // The picture lies beside the executable, wherever the program was
+    // started from.
+    return m_scene.InitScene(GetSafeHwnd(), static_cast<UINT>(client.right), static_cast<UINT>(client.bottom),
+                             ExecutableDirectory());
+}
+
 void CQuillonView::NextFrame()
 {
-    if (!m_bSetUpStarted) {
-        m_bSetUpStarted = true;
-        RECT client{};
-        GetClientRect(&client);
-        // The picture lies beside the executable, wherever the program was
-        // started from.
-        const SceneSetUp result = m_scene.InitScene(GetSafeHwnd(), static_cast<UINT>(client.right),
-                                                    static_cast<UINT>(client.bottom), ExecutableDirectory());
-        if (result == SceneSetUp::PictureNotOpened)
-            MessageBox("Cannot open \"Blocks.jpg\".", nullptr, MB_OK);
-    }
+    if (!m_bSetUpStarted && SetUpScene() == SceneSetUp::PictureNotOpened)
+        MessageBox("Cannot open \"Blocks.jpg\".", nullptr, MB_OK);
     m_scene.RenderFrame();
 }
 
@@ -110,14 +112,29 @@ BOOL CQuillonView::SetClientSize(int width, int height)
     return client.right == width && client.bottom == height;
 }
 
-bool CQuillonView::Snapshot(int frames, const std::string& path, std::string& error)
+bool CQuillonView::Snapshot(int frames, const std::string& path, std::string& error, std::string& warning)
 {
+    if (!m_bSetUpStarted) {
+        // No message box: nobody may be there to close it.
+        const SceneSetUp result = SetUpScene();
+        if (result == SceneSetUp::PictureNotOpened) {
+            error = "Cannot open \"Blocks.jpg\". It belongs beside the program, in " + ExecutableDirectory() + ".";
+            return false;
+        }
+        if (result == SceneSetUp::PictureNotRead)
+            warning = "\"Blocks.jpg\" in " + ExecutableDirectory() +
+                      " is not a picture the library reads; the diamonds are drawn untextured.";
+    }
     for (int i = 0; i < frames; ++i)
-        NextFrame();
+        m_scene.RenderFrame();
     CapturedFrame frame;
     if (!CaptureBackBuffer(m_scene.m_pDevice, frame)) {
         error = "the view has no frame to read back";
         return false;
     }
-    return WritePng(frame, path, error);
+    if (!WritePng(frame, path, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
 }

@@ -38,13 +38,18 @@ public:
     BOOL SetClientSize(int width, int height);
 
     // Renders frames in a row, as that many ticks would, then writes the
-    // last one to path as a PNG. False with a message in error on failure.
-    bool Snapshot(int frames, const std::string& path, std::string& error);
+    // last one to path as a PNG. Nothing is shown on screen: what the
+    // set-up reports comes back in words instead. False with a message in
+    // error on failure (a missing picture is one); an unreadable picture
+    // leaves a message in warning and the frames are drawn untextured.
+    bool Snapshot(int frames, const std::string& path, std::string& error, std::string& warning);
 
 protected:
     // One tick's frame. The first starts the scene's set-up and shows what
     // it reports.
     void NextFrame();
+    // The scene's set-up, run once; what it reports.
+    SceneSetUp SetUpScene();
 
     // Set when the set-up starts: it runs once, even when it stops early,
     // and a tick arriving inside its message box does not start it again.

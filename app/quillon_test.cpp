@@ -937,11 +937,14 @@ private slots:
         QCOMPARE(version.exitCode(), 0);
         QCOMPARE(version.readAllStandardOutput().trimmed(), QByteArray("Quillon Application 1.0.0.1"));
 
-        QProcess bad;
-        bad.start(QUILLON_APP_PATH, {"-frobnicate"});
-        QVERIFY(bad.waitForFinished(10000));
-        QCOMPARE(bad.exitCode(), 1);
-        QVERIFY(bad.readAllStandardError().contains("unknown option \"-frobnicate\""));
+        // The bad option is echoed as typed, one dash or two.
+        for (const char* option : {"-frobnicate", "--bogus"}) {
+            QProcess bad;
+            bad.start(QUILLON_APP_PATH, {option});
+            QVERIFY(bad.waitForFinished(10000));
+            QCOMPARE(bad.exitCode(), 1);
+            QVERIFY(bad.readAllStandardError().contains(QByteArray("unknown option \"") + option + "\""));
+        }
     }
 
     // [SECTION] The scene
@@ -1141,6 +1144,45 @@ private slots:
         unwritable.start(QUILLON_APP_PATH, {"--snapshot", dir_.filePath("no/such/dir/x.png")});
         QVERIFY(unwritable.waitForFinished(30000));
         QCOMPARE(unwritable.exitCode(), 1);
+
+        // PNG bytes go only into a file named for them.
+        QProcess jpeg;
+        jpeg.start(QUILLON_APP_PATH, {"--snapshot", dir_.filePath("x.jpg")});
+        QVERIFY(jpeg.waitForFinished(30000));
+        QCOMPARE(jpeg.exitCode(), 1);
+        QVERIFY(jpeg.readAllStandardError().contains("ending in .png"));
+        QVERIFY(!QFile::exists(dir_.filePath("x.jpg")));
+        QProcess upper_case;
+        upper_case.start(QUILLON_APP_PATH, {"--snapshot", dir_.filePath("X.PNG")});
+        QVERIFY(upper_case.waitForFinished(30000));
+        QCOMPARE(upper_case.exitCode(), 0);
+    }
+
+    void snapshotReportsThePictureOnStandardError()
+    {
+        // Missing: said on standard error, no box to wait for, exit 1.
+        {
+            BlocksFileSwap swap(nullptr);
+            QVERIFY(swap.moved());
+            QProcess run;
+            run.start(QUILLON_APP_PATH, {"--snapshot", dir_.filePath("missing.png")});
+            QVERIFY2(run.waitForFinished(30000), "the snapshot waits for a message box nobody can close");
+            QCOMPARE(run.exitCode(), 1);
+            QVERIFY(run.readAllStandardError().contains("Cannot open \"Blocks.jpg\"."));
+            QVERIFY(!QFile::exists(dir_.filePath("missing.png")));
+        }
+        // Unreadable: said on standard error, and the frames are drawn as
+        // the scene draws them, untextured.
+        {
+            const QByteArray png_bytes("\x89PNG\r\n\x1a\n not really");
+            BlocksFileSwap swap(&png_bytes);
+            QProcess run;
+            run.start(QUILLON_APP_PATH, {"--snapshot", dir_.filePath("unread.png")});
+            QVERIFY(run.waitForFinished(30000));
+            QCOMPARE(run.exitCode(), 0);
+            QVERIFY(run.readAllStandardError().contains("not a picture the library reads"));
+            QCOMPARE(QImage(dir_.filePath("unread.png")).size(), QSize(640, 480));
+        }
     }
 };
 

@@ -7,6 +7,16 @@
 #include "app/resource.h"
 #include "platform/mfc/command_ids.h"
 
+// The project's version, as the build declares it: "1, 0, 0, 1" in the
+// record's strings, "1.0" in the About box.
+#define QUILLON_TEXT_OF(x) #x
+#define QUILLON_TEXT(x) QUILLON_TEXT_OF(x)
+#define QUILLON_VERSION_LIST                                                                             \
+    QUILLON_TEXT(QUILLON_VERSION_MAJOR)                                                                  \
+    ", " QUILLON_TEXT(QUILLON_VERSION_MINOR) ", " QUILLON_TEXT(QUILLON_VERSION_PATCH) ", " QUILLON_TEXT( \
+        QUILLON_VERSION_TWEAK)
+#define QUILLON_VERSION_SHORT QUILLON_TEXT(QUILLON_VERSION_MAJOR) "." QUILLON_TEXT(QUILLON_VERSION_MINOR)
+
 namespace {
 
 constexpr UINT kSeparator = 0;
@@ -91,7 +101,7 @@ AfxResourceTable makeResources()
         {
             {AfxControlKind::Icon, IDC_STATIC, 11, 17, 20, 20, SS_ICON, "128"},
             {AfxControlKind::Static, IDC_STATIC, 40, 10, 119, 8, SS_LEFT | SS_NOPREFIX | WS_GROUP,
-             "Quillon Version 1.0"},
+             "Quillon Version " QUILLON_VERSION_SHORT},
             {AfxControlKind::Static, IDC_STATIC, 40, 25, 119, 8, SS_LEFT | WS_GROUP, "Copyright (C) 2026"},
             {AfxControlKind::PushButton, IDOK, 178, 7, 50, 14, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, "OK"},
         }});
@@ -170,24 +180,25 @@ AfxResourceTable makeResources()
     };
 
     // [SECTION] Version record
-    r.version = AfxVersionResource{{1, 0, 0, 1},
-                                   {1, 0, 0, 1},
-                                   0x1,    // debug build
-                                   0x4,    // 32-bit Windows
-                                   0x1,    // application
-                                   0x0409, // U.S. English
-                                   0x04B0, // Unicode
-                                   {
-                                       {"CompanyName", ""},
-                                       {"FileDescription", "Quillon MFC Application"},
-                                       {"FileVersion", "1, 0, 0, 1"},
-                                       {"InternalName", "Quillon"},
-                                       {"LegalCopyright", "Copyright (C) 2026"},
-                                       {"LegalTrademarks", ""},
-                                       {"OriginalFilename", "Quillon.EXE"},
-                                       {"ProductName", "Quillon Application"},
-                                       {"ProductVersion", "1, 0, 0, 1"},
-                                   }};
+    r.version =
+        AfxVersionResource{{QUILLON_VERSION_MAJOR, QUILLON_VERSION_MINOR, QUILLON_VERSION_PATCH, QUILLON_VERSION_TWEAK},
+                           {QUILLON_VERSION_MAJOR, QUILLON_VERSION_MINOR, QUILLON_VERSION_PATCH, QUILLON_VERSION_TWEAK},
+                           0x1,    // debug build
+                           0x4,    // 32-bit Windows
+                           0x1,    // application
+                           0x0409, // U.S. English
+                           0x04B0, // Unicode
+                           {
+                               {"CompanyName", ""},
+                               {"FileDescription", "Quillon MFC Application"},
+                               {"FileVersion", QUILLON_VERSION_LIST},
+                               {"InternalName", "Quillon"},
+                               {"LegalCopyright", "Copyright (C) 2026"},
+                               {"LegalTrademarks", ""},
+                               {"OriginalFilename", "Quillon.EXE"},
+                               {"ProductName", "Quillon Application"},
+                               {"ProductVersion", QUILLON_VERSION_LIST},
+                           }};
     return r;
 }
 

@@ -116,6 +116,8 @@ SceneSetUp QuillonScene::InitScene(HWND window, UINT width, UINT height, const s
         }
     }
     std::fclose(file);
+    const SceneSetUp result =
+        m_pDevice != nullptr && m_pTexture == nullptr ? SceneSetUp::PictureNotRead : SceneSetUp::Done;
 
     g_viewport = {0, 0, width, height, 0.0f, 1.0f};
     D3DXCreateMatrixStack(0, &m_pViewStack);
@@ -135,7 +137,7 @@ SceneSetUp QuillonScene::InitScene(HWND window, UINT width, UINT height, const s
         m_pDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     }
     m_fAngle = 0.0f;
-    return SceneSetUp::Done;
+    return result;
 }
 
 void QuillonScene::RenderFrame()

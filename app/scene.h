@@ -32,10 +32,11 @@ extern SceneVertex g_cursorQuad[4];
 
 // What the set-up tells its caller; showing it is the caller's business.
 enum class SceneSetUp {
-    // Ran to its end. The device or the texture may still be missing: an
-    // unreadable picture leaves the diamonds untextured, no device leaves
-    // every frame undrawn.
+    // Ran to its end. Without a device every frame is undrawn.
     Done,
+    // Ran to its end, but "Blocks.jpg" was opened and gave no texture (not
+    // an image the library reads, or empty): the diamonds are untextured.
+    PictureNotRead,
     // "Blocks.jpg" could not be opened. The set-up stopped after making the
     // device: no stacks, no texture, the viewport left as it was, and every
     // frame is just the clear colour.

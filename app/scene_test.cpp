@@ -198,12 +198,12 @@ TEST_F(SceneTest, ThePictureIsWornByTheDiamondsAndTheRing)
     EXPECT_EQ(d3d9PresentedFrames(scene.m_pDevice), 102u);
 }
 
-TEST_F(SceneTest, AnUnreadablePictureIsNotReportedAndLeavesTheDiamondsUntextured)
+TEST_F(SceneTest, AnUnreadablePictureIsReportedAndLeavesTheDiamondsUntextured)
 {
     const std::string junk = "not a picture at all";
     writePicture(std::vector<std::uint8_t>(junk.begin(), junk.end()));
     QuillonScene scene;
-    EXPECT_EQ(scene.InitScene(nullptr, 240, 180, pictureDirectory()), SceneSetUp::Done);
+    EXPECT_EQ(scene.InitScene(nullptr, 240, 180, pictureDirectory()), SceneSetUp::PictureNotRead);
     ASSERT_NE(scene.m_pDevice, nullptr);
     EXPECT_EQ(scene.m_pTexture, nullptr);
     EXPECT_NE(scene.m_pViewStack, nullptr);

@@ -1,5 +1,6 @@
 #include "app/snapshot.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,16 @@ bool parseCount(const char* text, int lo, int hi, int& out)
         return false;
     out = static_cast<int>(value);
     return true;
+}
+
+bool endsWithPng(const std::string& path)
+{
+    if (path.size() < 4)
+        return false;
+    std::string extension = path.substr(path.size() - 4);
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".png";
 }
 
 bool parseSize(const char* text, int& width, int& height)
@@ -68,6 +79,11 @@ bool TakeSnapshotArguments(int& argc, char** argv, SnapshotRequest& request, std
     }
     if ((frames_given || size_given) && !request.active) {
         error = "--frames and --size go with --snapshot";
+        return false;
+    }
+    // The picture is written as PNG: a name that says otherwise would lie.
+    if (request.active && !endsWithPng(request.path)) {
+        error = "--snapshot writes PNG files: give a name ending in .png, not \"" + request.path + "\"";
         return false;
     }
     argc = kept;

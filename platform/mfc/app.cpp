@@ -352,7 +352,12 @@ void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo)
         if (arg.size() > 1 && arg[0] == '-') {
             // "-p" and "--p" alike.
             size_t skip = arg.size() > 2 && arg[1] == '-' ? 2 : 1;
+            const bool bad_before = rCmdInfo.m_nShellCommand == CCommandLineInfo::FileBadOption;
             rCmdInfo.ParseParam(arg.c_str() + skip, TRUE, last);
+            // The flag reaches ParseParam without its dashes: name the bad
+            // option as the user typed it.
+            if (!bad_before && rCmdInfo.m_nShellCommand == CCommandLineInfo::FileBadOption)
+                rCmdInfo.m_strBadOption = arg;
         } else {
             rCmdInfo.ParseParam(arg.c_str(), FALSE, last);
         }

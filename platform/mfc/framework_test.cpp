@@ -342,9 +342,12 @@ private slots:
                                   << "laser";
         QTest::newRow("unregister") << QStringList{"--unregister"} << int(CCommandLineInfo::AppUnregister) << ""
                                     << "";
+        // The first unknown option is named as it was typed.
         QTest::newRow("unknown") << QStringList{"doc.qlx", "--frob", "-x"} << int(CCommandLineInfo::FileBadOption)
                                  << "doc.qlx"
-                                 << "-frob";
+                                 << "--frob";
+        QTest::newRow("unknown, one dash") << QStringList{"-frob"} << int(CCommandLineInfo::FileBadOption) << ""
+                                           << "-frob";
     }
 
     void commandLineNamesTheShellCommand()
