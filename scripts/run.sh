@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts Quillon.
+# Installs what is missing, builds, and starts Quillon. QUILLON_BUILD_DIR
+# names another build directory than build/release.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 quillon_install_dependencies
-quillon_log "Building (build/release)"
-quillon_build "$QUILLON_ROOT/build/release"
+build_dir=${QUILLON_BUILD_DIR:-$QUILLON_ROOT/build/release}
+quillon_log "Building ($build_dir)"
+quillon_build "$build_dir"
 
-app="$QUILLON_ROOT/build/release/app/quillon"
-# A snapshot needs no display.
+app="$build_dir/app/quillon"
+# These answer, or draw offscreen, without a display.
 for arg in "$@"; do
-  [ "$arg" = "--snapshot" ] && exec "$app" "$@"
+  case $arg in
+    --version | --help | -h | --snapshot) exec "$app" "$@" ;;
+  esac
 done
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "Quillon is built ($app), but there is no display to show it on." >&2
