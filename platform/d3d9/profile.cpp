@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -350,7 +351,12 @@ const DeviceProfile& currentDeviceProfile()
         return *found;
     if (g_reported_name != name) {
         g_reported_name = name;
-        win32::debugTrace("d3d9: unknown device profile \"%s\" in QUILLON_D3D9_PROFILE; using \"classic\"\n", name);
+        const std::string message =
+            "d3d9: unknown device profile \"" + g_reported_name + "\" in QUILLON_D3D9_PROFILE; using \"classic\"\n";
+        // A misspelt name would otherwise go unnoticed: say it where the
+        // user looks, not only in the debug trace.
+        std::fputs(message.c_str(), stderr);
+        win32::debugTrace("%s", message.c_str());
     }
     return profiles()[0];
 }

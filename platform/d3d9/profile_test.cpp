@@ -100,10 +100,14 @@ TEST_F(DeviceProfileTest, UnknownEnvironmentNameFallsBackWithOneMessage)
 {
     win32::ScopedTraceCapture capture;
     setenv(kVariable, "voodoo-one", 1);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(currentDeviceProfile().name, "classic");
     EXPECT_EQ(currentDeviceProfile().name, "classic");
+    const std::string said = testing::internal::GetCapturedStderr();
     ASSERT_EQ(capture.messages().size(), 1u);
     EXPECT_NE(capture.text().find("\"voodoo-one\""), std::string::npos) << capture.text();
+    // On standard error too, once.
+    EXPECT_EQ(said, "d3d9: unknown device profile \"voodoo-one\" in QUILLON_D3D9_PROFILE; using \"classic\"\n");
 
     setenv(kVariable, "voodoo-two", 1);
     EXPECT_EQ(currentDeviceProfile().name, "classic");
