@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -30,6 +31,24 @@ std::vector<std::uint8_t> writeJpeg(int width, int height, int components, const
     info.restart_in_rows = static_cast<int>(coding.restartRows);
     if (coding.progressive)
         jpeg_simple_progression(&info);
+    std::vector<jpeg_scan_info> scans;
+    if (coding.refinedBits > 0 && components == 1) {
+        const int bits = coding.refinedBits;
+        for (int band = 0; band < 64; ++band) {
+            for (int low = bits; low >= 0; --low) {
+                jpeg_scan_info scan{};
+                scan.comps_in_scan = 1;
+                scan.component_index[0] = 0;
+                scan.Ss = band;
+                scan.Se = band;
+                scan.Ah = low == bits ? 0 : low + 1;
+                scan.Al = low;
+                scans.push_back(scan);
+            }
+        }
+        info.scan_info = scans.data();
+        info.num_scans = static_cast<int>(scans.size());
+    }
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
         JSAMPROW row =

@@ -9,12 +9,16 @@ namespace quillon {
 
 // How a file is coded beyond its quality: the luma sampling factors (2, 2 is
 // the library's 4:2:0 default), progressive scans, restart markers every so
-// many rows (0: none).
+// many rows (0: none). refinedBits above 0 (grey images) asks for as many
+// scans as a valid progressive stream can hold: every coefficient in a band
+// of its own, sent first without its low refinedBits bits, then one bit per
+// scan; (1 + refinedBits) x 64 scans in all.
 struct JpegCoding {
     int hSampling = 2;
     int vSampling = 2;
     bool progressive = false;
     unsigned restartRows = 0;
+    int refinedBits = 0;
 };
 
 // samples: width x height pixels of `components` bytes each (1 grey, 3 RGB,

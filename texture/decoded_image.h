@@ -51,8 +51,12 @@ D3DFORMAT ReportedFormat(D3DFORMAT format);
 // format, sizes and pitches, and with decode_pixels the pixels (and the
 // palette of palettised formats); on failure it may leave memory attached,
 // which goes with the record.
-// JPEG images of more than kMaxJpegPixels pixels (8192 x 8192) are refused.
+// JPEG images of more than kMaxJpegPixels pixels (an area of 8192 x 8192) are
+// refused, and so are streams of more than kMaxJpegScans scans: every scan of
+// a progressive stream passes over the whole image, so a small file of many
+// scans could demand minutes. Encoders write about ten.
 inline constexpr std::uint64_t kMaxJpegPixels = 8192ull * 8192ull;
+inline constexpr int kMaxJpegScans = 256;
 HRESULT ReadJpeg(DecodedImage& image, const void* data, UINT size, bool decode_pixels);
 
 } // namespace quillon

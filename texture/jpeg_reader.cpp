@@ -54,6 +54,16 @@ void formatAndDiscard(j_common_ptr info)
     (*info->err->format_message)(info, text);
 }
 
+// Called by the library as it works: ends a stream once it has passed the
+// scan limit, before the next scan is read.
+void limitScans(j_common_ptr info)
+{
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxJpegScans) {
+        info->err->msg_code = JERR_BAD_PROGRESSION;
+        (*info->err->error_exit)(info);
+    }
+}
+
 void initSource(j_decompress_ptr) {}
 void termSource(j_decompress_ptr) {}
 
@@ -112,6 +122,8 @@ HRESULT ReadJpeg(DecodedImage& image, const void* data, UINT size, bool decode_p
 
     jpeg_decompress_struct info;
     ErrorManager errors;
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = limitScans;
     info.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = exitWithError;
     errors.manager.output_message = silent;
@@ -136,6 +148,7 @@ HRESULT ReadJpeg(DecodedImage& image, const void* data, UINT size, bool decode_p
     source->size = size;
     source->handedOver = false;
     info.src = &source->manager;
+    info.progress = &progress;
 
     jpeg_read_header(&info, TRUE);
     // A few bytes can claim any size, and a progressive or arithmetic-coded

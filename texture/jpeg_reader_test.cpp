@@ -219,6 +219,32 @@ TEST(JpegReader, HugeClaimedSizesAreRefusedBeforeAllocating)
 // Every prefix of a valid stream, each in a buffer of exactly its length, so
 // the sanitizers see any read past the end; and a stream whose first marker
 // claims more bytes than there are.
+TEST(JpegReader, StreamsOfTooManyScansAreRefused)
+{
+    // Every scan of a progressive stream passes over the whole image: a file
+    // of a few hundred bytes per scan could keep the decoder busy for
+    // minutes at the largest size. Up to the limit a stream decodes exactly
+    // as the library decodes it; past it the reader gives up.
+    const std::vector<std::uint8_t> samples = gradient(16, 16, 1);
+    for (const int refined_bits : {2, 5}) {
+        JpegCoding coding;
+        coding.refinedBits = refined_bits;
+        const std::vector<std::uint8_t> file = writeJpeg(16, 16, 1, samples.data(), 90, coding);
+        const int scans = (1 + refined_bits) * 64;
+        SCOPED_TRACE(testing::Message() << scans << " scans");
+        DecodedImage image;
+        if (scans <= kMaxJpegScans) {
+            ASSERT_EQ(ReadJpeg(image, file.data(), static_cast<UINT>(file.size()), true), S_OK);
+            std::vector<std::uint8_t> expected;
+            int width = 0, height = 0;
+            readJpeg(file, expected, &width, &height);
+            EXPECT_EQ(std::memcmp(image.pixels, expected.data(), 16 * 16), 0);
+        } else {
+            EXPECT_EQ(ReadJpeg(image, file.data(), static_cast<UINT>(file.size()), true), E_FAIL);
+        }
+    }
+}
+
 TEST(JpegReader, TruncatedAndOverlongStreamsFailSafely)
 {
     const std::vector<std::uint8_t> samples = gradient(24, 16, 3);
