@@ -27,6 +27,7 @@ struct TexturePlan {
     UINT depth;
     UINT levels;
     D3DFORMAT format;
+    DWORD keep; // the kKeep* bits of what the caller asked to take from the file
     DWORD filter;
     DWORD mipFilter;
     // The levels beyond the file's come from D3DXFilterTexture; otherwise
@@ -79,7 +80,7 @@ HRESULT countLevelsAndFaces(const TextureRequest& request, const DecodedImage& i
 // The requested size, or the image's: exactly, or rounded up to a power of two.
 UINT chooseSize(UINT requested, UINT image)
 {
-    if (requested == D3DX_DEFAULT_NONPOW2 || image >= 0x80000000u)
+    if (requested == D3DX_DEFAULT_NONPOW2 || requested == D3DX_FROM_FILE || image >= 0x80000000u)
         return image;
     if (requested == 0 || requested == D3DX_DEFAULT) {
         UINT size = 1;
@@ -90,12 +91,17 @@ UINT chooseSize(UINT requested, UINT image)
     return requested;
 }
 
+// D3DX_FROM_FILE keeps the file's size or level count exactly: the
+// requirements leave it as it is.
 void chooseSizes(const TextureRequest& request, const DecodedImage& image, TexturePlan& plan)
 {
     plan.width = chooseSize(request.width, image.width);
     plan.height = chooseSize(request.height, image.height);
     plan.depth = chooseSize(request.depth, image.depth);
-    plan.levels = request.mipLevels;
+    plan.levels = request.mipLevels == D3DX_FROM_FILE ? plan.fileLevels : request.mipLevels;
+    plan.keep =
+        (request.width == D3DX_FROM_FILE ? kKeepWidth : 0) | (request.height == D3DX_FROM_FILE ? kKeepHeight : 0) |
+        (request.depth == D3DX_FROM_FILE ? kKeepDepth : 0) | (request.mipLevels == D3DX_FROM_FILE ? kKeepLevels : 0);
 }
 
 void chooseFilters(const TextureRequest& request, TexturePlan& plan)
@@ -136,7 +142,11 @@ void makeWorkingPalette(const TextureRequest& request, DecodedImage& image, Text
 void chooseFormat(const TextureRequest& request, const DecodedImage& image, bool caller_palette, TexturePlan& plan)
 {
     plan.format = request.format;
-    if (plan.format == D3DFMT_UNKNOWN) {
+    if (plan.format == D3DFMT_FROM_FILE) {
+        // Exactly the file's, as callers see it; the requirements keep it.
+        plan.format = ReportedFormat(image.format);
+        plan.keep |= kKeepFormat;
+    } else if (plan.format == D3DFMT_UNKNOWN) {
         plan.format = image.format;
         const PixelFormatInfo& row = GetPixelFormatInfo(plan.format);
         if (plan.colorKey != 0 && row.alphaBits == 0 &&
@@ -287,7 +297,7 @@ HRESULT CreateTextureFromImageMemory(const TextureRequest& request, D3DXIMAGE_IN
     makeWorkingPalette(request, image, plan);
     chooseFormat(request, image, palette != nullptr, plan);
     hr = CheckTextureRequirementsCore(request.device, &plan.width, &plan.height, &plan.depth, &plan.levels,
-                                      request.usage, &plan.format, request.pool, plan.type);
+                                      request.usage, &plan.format, request.pool, plan.type, plan.keep);
     if (FAILED(hr))
         return hr;
 

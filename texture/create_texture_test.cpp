@@ -135,6 +135,61 @@ TEST(CreateTexture, NonPowerOfTwoSizesWhereTheDeviceAllowsThem)
     EXPECT_EQ(levelPixels(device.get(), texture.get(), 0), resampled(file, 200, 100)) << "no resampling at all";
 }
 
+TEST(CreateTexture, FromFileKeepsTheFilesSizeLevelsAndFormat)
+{
+    // Each file of the table, and each way of asking for what it holds. The
+    // same table takes the other readers' files as they come.
+    struct Case {
+        const char* name;
+        const char* profile;
+        int width, height, components; // the JPEG's
+        UINT size, levels;             // asked for; D3DX_FROM_FILE or D3DX_DEFAULT
+        D3DFORMAT format;              // asked for
+        D3DPOOL pool;
+        HRESULT result;
+        UINT expectWidth, expectHeight, expectLevels;
+        D3DFORMAT expectFormat;
+    };
+    const Case cases[] = {
+        {"everything, scratch", "classic", 37, 19, 3, D3DX_FROM_FILE, D3DX_FROM_FILE, D3DFMT_FROM_FILE, D3DPOOL_SCRATCH,
+         S_OK, 37, 19, 1, D3DFMT_X8R8G8B8},
+        {"everything, device without size limits", "nonpow2", 37, 19, 3, D3DX_FROM_FILE, D3DX_FROM_FILE,
+         D3DFMT_FROM_FILE, D3DPOOL_MANAGED, S_OK, 37, 19, 1, D3DFMT_X8R8G8B8},
+        {"grey format", "classic", 12, 10, 1, D3DX_DEFAULT, D3DX_DEFAULT, D3DFMT_FROM_FILE, D3DPOOL_MANAGED, S_OK, 16,
+         16, 5, D3DFMT_L8},
+        {"levels", "classic", 64, 32, 3, D3DX_DEFAULT, D3DX_FROM_FILE, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, S_OK, 64, 32, 1,
+         D3DFMT_X8R8G8B8},
+        // Kept means kept: where the device cannot take it, nothing else
+        // stands in.
+        {"grey format, device without luminance", "nonpow2", 12, 10, 1, D3DX_DEFAULT, D3DX_DEFAULT, D3DFMT_FROM_FILE,
+         D3DPOOL_MANAGED, D3DERR_NOTAVAILABLE, 0, 0, 0, D3DFMT_UNKNOWN},
+        {"size, power-of-two device", "classic", 37, 19, 3, D3DX_FROM_FILE, D3DX_DEFAULT, D3DFMT_UNKNOWN,
+         D3DPOOL_MANAGED, D3DERR_INVALIDCALL, 0, 0, 0, D3DFMT_UNKNOWN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedProfile profile(c.profile);
+        const std::vector<std::uint8_t> file = pictureJpeg(c.width, c.height, c.components);
+        ComRef<IDirect3DDevice9> device = makeTestDevice();
+        ComRef<IDirect3DTexture9> texture;
+        EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(device.get(), file.data(), static_cast<UINT>(file.size()), c.size,
+                                                      c.size, c.levels, 0, c.format, c.pool, D3DX_DEFAULT, D3DX_DEFAULT,
+                                                      0, nullptr, nullptr, texture.put()),
+                  c.result);
+        if (FAILED(c.result)) {
+            EXPECT_FALSE(texture);
+            continue;
+        }
+        ASSERT_TRUE(texture);
+        D3DSURFACE_DESC desc;
+        ASSERT_EQ(texture->GetLevelDesc(0, &desc), S_OK);
+        EXPECT_EQ(desc.Width, c.expectWidth);
+        EXPECT_EQ(desc.Height, c.expectHeight);
+        EXPECT_EQ(desc.Format, c.expectFormat);
+        EXPECT_EQ(texture->GetLevelCount(), c.expectLevels);
+    }
+}
+
 TEST(CreateTexture, DefaultPoolIsFilledThroughAStagingTexture)
 {
     const std::vector<std::uint8_t> file = pictureJpeg(64, 32);

@@ -141,7 +141,7 @@ D3DFORMAT ChooseDeviceFormat(IDirect3DDevice9* device, DWORD Usage, D3DRESOURCET
 
 HRESULT CheckTextureRequirementsCore(IDirect3DDevice9* device, UINT* pWidth, UINT* pHeight, UINT* pDepth,
                                      UINT* pMipLevels, DWORD Usage, D3DFORMAT* pFormat, D3DPOOL Pool,
-                                     D3DRESOURCETYPE ResourceType)
+                                     D3DRESOURCETYPE ResourceType, DWORD keep)
 {
     if (device == nullptr)
         return D3DERR_INVALIDCALL;
@@ -152,9 +152,25 @@ HRESULT CheckTextureRequirementsCore(IDirect3DDevice9* device, UINT* pWidth, UIN
         return D3DERR_INVALIDCALL;
     const bool scratch = Pool == D3DPOOL_SCRATCH;
 
-    // Format. Scratch resources never reach the device, so any format goes.
+    // What names a file's value passes through untouched.
+    UINT width = pWidth != nullptr ? *pWidth : D3DX_DEFAULT;
+    UINT height = pHeight != nullptr ? *pHeight : D3DX_DEFAULT;
+    UINT depth = pDepth != nullptr ? *pDepth : D3DX_DEFAULT;
     D3DFORMAT format = pFormat != nullptr ? *pFormat : D3DFMT_UNKNOWN;
-    if (!scratch) {
+    const UINT requested_levels = pMipLevels != nullptr ? *pMipLevels : D3DX_DEFAULT;
+    if (depth == D3DX_FROM_FILE)
+        keep |= kKeepDepth;
+    if (requested_levels == D3DX_FROM_FILE)
+        keep |= kKeepLevels;
+    if (format == D3DFMT_FROM_FILE)
+        keep |= kKeepFormat;
+
+    // Format. Scratch resources never reach the device, so any format goes.
+    if (keep & kKeepFormat) {
+        if (!scratch && format != D3DFMT_FROM_FILE &&
+            ChooseDeviceFormat(device, usage, ResourceType, GetPixelFormatInfo(format)) != format)
+            return D3DERR_NOTAVAILABLE;
+    } else if (!scratch) {
         format = ChooseDeviceFormat(device, usage, ResourceType, GetPixelFormatInfo(format));
         if (format == D3DFMT_UNKNOWN)
             return D3DERR_NOTAVAILABLE;
@@ -162,9 +178,19 @@ HRESULT CheckTextureRequirementsCore(IDirect3DDevice9* device, UINT* pWidth, UIN
         format = D3DFMT_A8R8G8B8;
     }
 
-    // Sizes with their defaults: a missing side copies the given one.
-    UINT width = pWidth != nullptr ? *pWidth : D3DX_DEFAULT;
-    UINT height = pHeight != nullptr ? *pHeight : D3DX_DEFAULT;
+    // Sizes with their defaults: a missing side copies the given one, and a
+    // cube's sides are one; a side copied from a file's stays the file's.
+    if (width == D3DX_DEFAULT && height == D3DX_FROM_FILE)
+        width = D3DX_FROM_FILE;
+    if (height == D3DX_DEFAULT && width == D3DX_FROM_FILE)
+        height = D3DX_FROM_FILE;
+    if (ResourceType == D3DRTYPE_CUBETEXTURE && (width == D3DX_FROM_FILE || height == D3DX_FROM_FILE))
+        width = height = D3DX_FROM_FILE;
+    if (width == D3DX_FROM_FILE)
+        keep |= kKeepWidth;
+    if (height == D3DX_FROM_FILE)
+        keep |= kKeepHeight;
+    const UINT given_width = width, given_height = height, given_depth = depth;
     if (width == D3DX_DEFAULT && height == D3DX_DEFAULT) {
         width = 256;
         height = 256;
@@ -180,11 +206,9 @@ HRESULT CheckTextureRequirementsCore(IDirect3DDevice9* device, UINT* pWidth, UIN
         width = std::max(width, height);
         height = width;
     }
-    UINT depth = pDepth != nullptr ? *pDepth : D3DX_DEFAULT;
     if (depth == D3DX_DEFAULT || depth == 0)
         depth = 1;
 
-    const UINT requested_levels = pMipLevels != nullptr ? *pMipLevels : D3DX_DEFAULT;
     const TypeCaps type_caps = capsBitsFor(ResourceType);
     D3DCAPS9 caps{};
     if (!scratch) {
@@ -226,22 +250,34 @@ HRESULT CheckTextureRequirementsCore(IDirect3DDevice9* device, UINT* pWidth, UIN
         width = roundUpToBlock(width);
         height = roundUpToBlock(height);
     }
+    // Kept sizes are what they were given as; a cube's two sides stay one.
+    if (keep & kKeepWidth)
+        width = given_width;
+    if (keep & kKeepHeight)
+        height = given_height;
+    if (keep & kKeepDepth)
+        depth = given_depth;
 
     UINT levels = 0;
-    const bool any_non_pow2 =
-        !std::has_single_bit(width) || !std::has_single_bit(height) || !std::has_single_bit(depth);
-    if (!scratch && (!(caps.TextureCaps & type_caps.mipmap) ||
-                     ((caps.TextureCaps & D3DPTEXTURECAPS_NONPOW2CONDITIONAL) && any_non_pow2))) {
-        levels = 1;
+    const bool size_from_file = width == D3DX_FROM_FILE || height == D3DX_FROM_FILE || depth == D3DX_FROM_FILE;
+    if ((keep & kKeepLevels) || size_from_file) {
+        levels = requested_levels;
     } else {
-        UINT full_chain = static_cast<UINT>(std::bit_width(std::max(width, height)));
-        if (ResourceType == D3DRTYPE_VOLUMETEXTURE)
-            full_chain = std::max(full_chain, static_cast<UINT>(std::bit_width(depth)));
-        levels = requested_levels == 0 || requested_levels > full_chain ? full_chain : requested_levels;
+        const bool any_non_pow2 =
+            !std::has_single_bit(width) || !std::has_single_bit(height) || !std::has_single_bit(depth);
+        if (!scratch && (!(caps.TextureCaps & type_caps.mipmap) ||
+                         ((caps.TextureCaps & D3DPTEXTURECAPS_NONPOW2CONDITIONAL) && any_non_pow2))) {
+            levels = 1;
+        } else {
+            UINT full_chain = static_cast<UINT>(std::bit_width(std::max(width, height)));
+            if (ResourceType == D3DRTYPE_VOLUMETEXTURE)
+                full_chain = std::max(full_chain, static_cast<UINT>(std::bit_width(depth)));
+            levels = requested_levels == 0 || requested_levels > full_chain ? full_chain : requested_levels;
+        }
+        // The runtime builds the chain of an auto-generated texture itself.
+        if ((usage & D3DUSAGE_AUTOGENMIPMAP) && levels != 1)
+            levels = 0;
     }
-    // The runtime builds the chain of an auto-generated texture itself.
-    if ((usage & D3DUSAGE_AUTOGENMIPMAP) && levels != 1)
-        levels = 0;
 
     if (pWidth != nullptr)
         *pWidth = width;

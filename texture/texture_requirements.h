@@ -25,16 +25,30 @@ UINT FormatDistance(const PixelFormatInfo& wanted, const PixelFormatInfo& candid
 D3DFORMAT ChooseDeviceFormat(IDirect3DDevice9* device, DWORD Usage, D3DRESOURCETYPE ResourceType,
                              const PixelFormatInfo& wanted);
 
+// Values of a request to be kept exactly as given: a texture made from a
+// file asked to keep the file's sizes, level count or format.
+inline constexpr DWORD kKeepWidth = 0x1;
+inline constexpr DWORD kKeepHeight = 0x2;
+inline constexpr DWORD kKeepDepth = 0x4;
+inline constexpr DWORD kKeepLevels = 0x8;
+inline constexpr DWORD kKeepFormat = 0x10;
+
 // Adjusts a texture request of ResourceType (D3DRTYPE_TEXTURE, _VOLUMETEXTURE
 // or _CUBETEXTURE) to what the device accepts: the format, the sizes (with
 // their defaults, limits, powers of two and block alignment) and the level
 // count. A null pointer gives D3DX_DEFAULT (D3DFMT_UNKNOWN for the format)
 // and receives nothing. The outputs are written only on success; failures
 // are D3DERR_INVALIDCALL for a null device, an unknown usage bit or pool, and
-// D3DERR_NOTAVAILABLE when no supported format is near the wanted one.
-// D3DPOOL_SCRATCH accepts any format and ignores the device's limits.
+// D3DERR_NOTAVAILABLE when no supported format is near the wanted one (or,
+// kept, the format itself is not supported). D3DPOOL_SCRATCH accepts any
+// format and ignores the device's limits.
+//
+// The values keep names are left as given. So are D3DX_FROM_FILE and
+// D3DFMT_FROM_FILE, which name what a file holds: with no file here they pass
+// through, and a level count that depends on a size from a file passes
+// through as well.
 HRESULT CheckTextureRequirementsCore(IDirect3DDevice9* device, UINT* pWidth, UINT* pHeight, UINT* pDepth,
                                      UINT* pMipLevels, DWORD Usage, D3DFORMAT* pFormat, D3DPOOL Pool,
-                                     D3DRESOURCETYPE ResourceType);
+                                     D3DRESOURCETYPE ResourceType, DWORD keep = 0);
 
 } // namespace quillon

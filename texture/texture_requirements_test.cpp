@@ -759,6 +759,48 @@ TEST(CheckTextureRequirements, RefusalsWriteNothing)
 
 // [SECTION] The public entries
 
+TEST(CheckTextureRequirements, WhatNamesAFilesValuePassesThrough)
+{
+    // With no file at hand the check leaves D3DX_FROM_FILE and
+    // D3DFMT_FROM_FILE for a creation from a file to resolve; the values
+    // beside them are checked as ever.
+    ComRef<IDirect3DDevice9> classic = deviceWithProfile("classic");
+    ASSERT_TRUE(classic);
+    {
+        SCOPED_TRACE("width and format from a file, height given");
+        UINT width = D3DX_FROM_FILE, height = 100, levels = kDef;
+        D3DFORMAT format = D3DFMT_FROM_FILE;
+        EXPECT_EQ(D3DXCheckTextureRequirements(classic.get(), &width, &height, &levels, 0, &format, D3DPOOL_MANAGED),
+                  S_OK);
+        EXPECT_EQ(width, D3DX_FROM_FILE);
+        EXPECT_EQ(height, 128u);
+        EXPECT_EQ(levels, kDef) << "a chain over a file's size is the file's to say";
+        EXPECT_EQ(format, D3DFMT_FROM_FILE);
+    }
+    {
+        SCOPED_TRACE("a missing side copies a side from a file");
+        UINT width = D3DX_FROM_FILE, height = kDef, levels = D3DX_FROM_FILE;
+        EXPECT_EQ(D3DXCheckTextureRequirements(classic.get(), &width, &height, &levels, 0, nullptr, D3DPOOL_MANAGED),
+                  S_OK);
+        EXPECT_EQ(width, D3DX_FROM_FILE);
+        EXPECT_EQ(height, D3DX_FROM_FILE);
+        EXPECT_EQ(levels, D3DX_FROM_FILE);
+    }
+    {
+        SCOPED_TRACE("cube edge and volume depth");
+        UINT size = D3DX_FROM_FILE;
+        EXPECT_EQ(D3DXCheckCubeTextureRequirements(classic.get(), &size, nullptr, 0, nullptr, D3DPOOL_MANAGED), S_OK);
+        EXPECT_EQ(size, D3DX_FROM_FILE);
+        UINT width = 30, height = 30, depth = D3DX_FROM_FILE, levels = kDef;
+        EXPECT_EQ(D3DXCheckVolumeTextureRequirements(classic.get(), &width, &height, &depth, &levels, 0, nullptr,
+                                                     D3DPOOL_MANAGED),
+                  S_OK);
+        EXPECT_EQ(width, 32u);
+        EXPECT_EQ(depth, D3DX_FROM_FILE);
+        EXPECT_EQ(levels, kDef);
+    }
+}
+
 TEST(CheckTextureRequirements, PublicEntriesAndMissingPointers)
 {
     ComRef<IDirect3DDevice9> classic = deviceWithProfile("classic");
