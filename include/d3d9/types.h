@@ -8,6 +8,20 @@
 
 using D3DCOLOR = DWORD;
 
+// A colour from its channels, alpha in the top byte; each channel is taken
+// modulo 256. COLORVALUE takes channels of 0 to 1 and truncates c x 255.
+constexpr D3DCOLOR D3DCOLOR_ARGB(DWORD a, DWORD r, DWORD g, DWORD b)
+{
+    return (a & 0xFF) << 24 | (r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF);
+}
+constexpr D3DCOLOR D3DCOLOR_RGBA(DWORD r, DWORD g, DWORD b, DWORD a) { return D3DCOLOR_ARGB(a, r, g, b); }
+constexpr D3DCOLOR D3DCOLOR_XRGB(DWORD r, DWORD g, DWORD b) { return D3DCOLOR_ARGB(0xFF, r, g, b); }
+constexpr D3DCOLOR D3DCOLOR_COLORVALUE(float r, float g, float b, float a)
+{
+    return D3DCOLOR_RGBA(static_cast<DWORD>(r * 255.0f), static_cast<DWORD>(g * 255.0f), static_cast<DWORD>(b * 255.0f),
+                         static_cast<DWORD>(a * 255.0f));
+}
+
 // Four-character codes are stored as their characters in memory order:
 // the first one in the lowest byte.
 enum D3DFORMAT : DWORD {

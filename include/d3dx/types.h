@@ -9,6 +9,7 @@
 
 #include <d3d9/types.h>
 
+#include <cmath>
 #include <cstdint>
 
 inline constexpr float D3DX_PI = 3.141592654f;
@@ -312,3 +313,63 @@ inline D3DXMATRIX* D3DXMatrixIdentity(D3DXMATRIX* pOut)
     *pOut = D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
     return pOut;
 }
+
+// [SECTION] Component helpers
+//
+// Plain functions of their inputs, component by component in single
+// precision: each output component is computed from the inputs' same
+// component, so the output may be any of the inputs. Lerp is
+// a + s * (b - a); Minimize and Maximize take each component's smaller or
+// larger value.
+
+// clang-format off
+inline float D3DXVec2Length(const D3DXVECTOR2* v) { return std::sqrt(D3DXVec2LengthSq(v)); }
+inline float D3DXVec3Length(const D3DXVECTOR3* v) { return std::sqrt(D3DXVec3LengthSq(v)); }
+inline float D3DXVec4Length(const D3DXVECTOR4* v) { return std::sqrt(D3DXVec4LengthSq(v)); }
+inline float D3DXQuaternionLength(const D3DXQUATERNION* q) { return std::sqrt(D3DXQuaternionLengthSq(q)); }
+
+inline float D3DXVec2Dot(const D3DXVECTOR2* a, const D3DXVECTOR2* b) { return a->x * b->x + a->y * b->y; }
+// The z component of the cross product of a and b in the plane: positive
+// when b lies counter-clockwise of a.
+inline float D3DXVec2CCW(const D3DXVECTOR2* a, const D3DXVECTOR2* b) { return a->x * b->y - a->y * b->x; }
+inline float D3DXPlaneDot(const D3DXPLANE* p, const D3DXVECTOR4* v) { return p->a * v->x + p->b * v->y + p->c * v->z + p->d * v->w; }
+
+inline D3DXVECTOR2* D3DXVec2Add(D3DXVECTOR2* pOut, const D3DXVECTOR2* a, const D3DXVECTOR2* b) { pOut->x = a->x + b->x; pOut->y = a->y + b->y; return pOut; }
+inline D3DXVECTOR2* D3DXVec2Subtract(D3DXVECTOR2* pOut, const D3DXVECTOR2* a, const D3DXVECTOR2* b) { pOut->x = a->x - b->x; pOut->y = a->y - b->y; return pOut; }
+inline D3DXVECTOR2* D3DXVec2Minimize(D3DXVECTOR2* pOut, const D3DXVECTOR2* a, const D3DXVECTOR2* b) { pOut->x = a->x < b->x ? a->x : b->x; pOut->y = a->y < b->y ? a->y : b->y; return pOut; }
+inline D3DXVECTOR2* D3DXVec2Maximize(D3DXVECTOR2* pOut, const D3DXVECTOR2* a, const D3DXVECTOR2* b) { pOut->x = a->x > b->x ? a->x : b->x; pOut->y = a->y > b->y ? a->y : b->y; return pOut; }
+inline D3DXVECTOR2* D3DXVec2Scale(D3DXVECTOR2* pOut, const D3DXVECTOR2* v, float s) { pOut->x = v->x * s; pOut->y = v->y * s; return pOut; }
+inline D3DXVECTOR2* D3DXVec2Lerp(D3DXVECTOR2* pOut, const D3DXVECTOR2* a, const D3DXVECTOR2* b, float s) { pOut->x = a->x + s * (b->x - a->x); pOut->y = a->y + s * (b->y - a->y); return pOut; }
+
+inline D3DXVECTOR3* D3DXVec3Add(D3DXVECTOR3* pOut, const D3DXVECTOR3* a, const D3DXVECTOR3* b) { pOut->x = a->x + b->x; pOut->y = a->y + b->y; pOut->z = a->z + b->z; return pOut; }
+inline D3DXVECTOR3* D3DXVec3Minimize(D3DXVECTOR3* pOut, const D3DXVECTOR3* a, const D3DXVECTOR3* b) { pOut->x = a->x < b->x ? a->x : b->x; pOut->y = a->y < b->y ? a->y : b->y; pOut->z = a->z < b->z ? a->z : b->z; return pOut; }
+inline D3DXVECTOR3* D3DXVec3Maximize(D3DXVECTOR3* pOut, const D3DXVECTOR3* a, const D3DXVECTOR3* b) { pOut->x = a->x > b->x ? a->x : b->x; pOut->y = a->y > b->y ? a->y : b->y; pOut->z = a->z > b->z ? a->z : b->z; return pOut; }
+inline D3DXVECTOR3* D3DXVec3Scale(D3DXVECTOR3* pOut, const D3DXVECTOR3* v, float s) { pOut->x = v->x * s; pOut->y = v->y * s; pOut->z = v->z * s; return pOut; }
+
+inline D3DXVECTOR4* D3DXVec4Add(D3DXVECTOR4* pOut, const D3DXVECTOR4* a, const D3DXVECTOR4* b) { pOut->x = a->x + b->x; pOut->y = a->y + b->y; pOut->z = a->z + b->z; pOut->w = a->w + b->w; return pOut; }
+inline D3DXVECTOR4* D3DXVec4Subtract(D3DXVECTOR4* pOut, const D3DXVECTOR4* a, const D3DXVECTOR4* b) { pOut->x = a->x - b->x; pOut->y = a->y - b->y; pOut->z = a->z - b->z; pOut->w = a->w - b->w; return pOut; }
+inline D3DXVECTOR4* D3DXVec4Minimize(D3DXVECTOR4* pOut, const D3DXVECTOR4* a, const D3DXVECTOR4* b) { pOut->x = a->x < b->x ? a->x : b->x; pOut->y = a->y < b->y ? a->y : b->y; pOut->z = a->z < b->z ? a->z : b->z; pOut->w = a->w < b->w ? a->w : b->w; return pOut; }
+inline D3DXVECTOR4* D3DXVec4Maximize(D3DXVECTOR4* pOut, const D3DXVECTOR4* a, const D3DXVECTOR4* b) { pOut->x = a->x > b->x ? a->x : b->x; pOut->y = a->y > b->y ? a->y : b->y; pOut->z = a->z > b->z ? a->z : b->z; pOut->w = a->w > b->w ? a->w : b->w; return pOut; }
+inline D3DXVECTOR4* D3DXVec4Scale(D3DXVECTOR4* pOut, const D3DXVECTOR4* v, float s) { pOut->x = v->x * s; pOut->y = v->y * s; pOut->z = v->z * s; pOut->w = v->w * s; return pOut; }
+inline D3DXVECTOR4* D3DXVec4Lerp(D3DXVECTOR4* pOut, const D3DXVECTOR4* a, const D3DXVECTOR4* b, float s) { pOut->x = a->x + s * (b->x - a->x); pOut->y = a->y + s * (b->y - a->y); pOut->z = a->z + s * (b->z - a->z); pOut->w = a->w + s * (b->w - a->w); return pOut; }
+
+inline D3DXQUATERNION* D3DXQuaternionIdentity(D3DXQUATERNION* pOut) { pOut->x = 0; pOut->y = 0; pOut->z = 0; pOut->w = 1; return pOut; }
+// Exact comparisons: the identity and nothing near it.
+inline bool D3DXQuaternionIsIdentity(const D3DXQUATERNION* q) { return q->x == 0 && q->y == 0 && q->z == 0 && q->w == 1; }
+inline bool D3DXMatrixIsIdentity(const D3DXMATRIX* m)
+{
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            if (m->m[i][j] != (i == j ? 1.0f : 0.0f))
+                return false;
+    return true;
+}
+
+// Colours: alpha is kept by Negative and treated as the other channels by the rest.
+inline D3DXCOLOR* D3DXColorNegative(D3DXCOLOR* pOut, const D3DXCOLOR* c) { pOut->r = 1.0f - c->r; pOut->g = 1.0f - c->g; pOut->b = 1.0f - c->b; pOut->a = c->a; return pOut; }
+inline D3DXCOLOR* D3DXColorAdd(D3DXCOLOR* pOut, const D3DXCOLOR* a, const D3DXCOLOR* b) { pOut->r = a->r + b->r; pOut->g = a->g + b->g; pOut->b = a->b + b->b; pOut->a = a->a + b->a; return pOut; }
+inline D3DXCOLOR* D3DXColorSubtract(D3DXCOLOR* pOut, const D3DXCOLOR* a, const D3DXCOLOR* b) { pOut->r = a->r - b->r; pOut->g = a->g - b->g; pOut->b = a->b - b->b; pOut->a = a->a - b->a; return pOut; }
+inline D3DXCOLOR* D3DXColorScale(D3DXCOLOR* pOut, const D3DXCOLOR* c, float s) { pOut->r = c->r * s; pOut->g = c->g * s; pOut->b = c->b * s; pOut->a = c->a * s; return pOut; }
+inline D3DXCOLOR* D3DXColorModulate(D3DXCOLOR* pOut, const D3DXCOLOR* a, const D3DXCOLOR* b) { pOut->r = a->r * b->r; pOut->g = a->g * b->g; pOut->b = a->b * b->b; pOut->a = a->a * b->a; return pOut; }
+inline D3DXCOLOR* D3DXColorLerp(D3DXCOLOR* pOut, const D3DXCOLOR* a, const D3DXCOLOR* b, float s) { pOut->r = a->r + s * (b->r - a->r); pOut->g = a->g + s * (b->g - a->g); pOut->b = a->b + s * (b->b - a->b); pOut->a = a->a + s * (b->a - a->a); return pOut; }
+// clang-format on
