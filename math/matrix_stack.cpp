@@ -2,6 +2,7 @@
 #include <d3dx/matrix_stack.h>
 
 #include "base/heap.h"
+#include "base/refusal.h"
 
 #include <cstring>
 #include <limits>
@@ -184,6 +185,6 @@ private:
 HRESULT D3DXCreateMatrixStack(DWORD, LPD3DXMATRIXSTACK* ppStack)
 {
     if (ppStack == nullptr)
-        return D3DERR_INVALIDCALL;
+        return refuse(D3DERR_INVALIDCALL, "no out pointer for the matrix stack");
     return MatrixStack::Create(ppStack);
 }

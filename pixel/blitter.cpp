@@ -4,6 +4,7 @@
 #include "pixel/blitter.h"
 
 #include "base/heap.h"
+#include "base/refusal.h"
 #include "pixel/format_table.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ HRESULT Blitter::Blt(ImageRegion& destination, ImageRegion& source, DWORD filter
     filter_ = filter;
     const DWORD type = filter_ & 0xFFFF;
     if (type == 0 || type > D3DX_FILTER_BOX || (filter_ & 0xFFC00000u) != 0)
-        return D3DERR_INVALIDCALL;
+        return refuse(D3DERR_INVALIDCALL, "filter 0x%lX is not a filter", static_cast<unsigned long>(filter_));
 
     source.srgb = (filter_ & D3DX_FILTER_SRGB_IN) != 0;
     destination.srgb = (filter_ & D3DX_FILTER_SRGB_OUT) != 0;

@@ -1,6 +1,7 @@
 #include "pixel/pixel_codec.h"
 
 #include "base/heap.h"
+#include "base/refusal.h"
 #include "math/inv_sqrt_table.h"
 #include "pixel/codec_families.h"
 
@@ -313,7 +314,7 @@ HRESULT CreatePixelCodec(const ImageRegion& region, PixelCodecPtr& codec)
 {
     PixelCodecPtr made;
     if (!newCodec(region, made))
-        return E_FAIL;
+        return refuse(E_FAIL, "the library has no pixel codec for format %u", static_cast<unsigned>(region.format));
     if (!made)
         return E_OUTOFMEMORY;
     if (made->colorKey != 0) {

@@ -2,6 +2,7 @@
 
 #include <d3dx/filter_texture.h>
 
+#include "base/refusal.h"
 #include "pixel/format_table.h"
 #include "pixel/image_region.h"
 #include "platform/win32/com_ref.h"
@@ -72,7 +73,7 @@ HRESULT countLevelsAndFaces(const TextureRequest& request, const DecodedImage& i
         for (const DecodedImage* face = &image; face != nullptr; face = face->nextFace.get())
             ++plan.faces;
         if (plan.faces != 6)
-            return E_FAIL;
+            return refuse(E_FAIL, "a cube texture needs 6 faces; the file has %u", plan.faces);
     }
     return S_OK;
 }
@@ -281,7 +282,7 @@ HRESULT CreateTextureFromImageMemory(const TextureRequest& request, D3DXIMAGE_IN
                                      IDirect3DBaseTexture9** texture)
 {
     if (request.device == nullptr || request.data == nullptr || request.size == 0 || texture == nullptr)
-        return D3DERR_INVALIDCALL;
+        return refuse(D3DERR_INVALIDCALL, "creating a texture needs a device, data, its size and an out pointer");
 
     DecodedImage image;
     HRESULT hr = image.Load(request.data, request.size, info, true);
@@ -334,7 +335,7 @@ template <typename T>
 HRESULT createAs(const TextureRequest& request, D3DXIMAGE_INFO* info, PALETTEENTRY* palette, T** out)
 {
     if (out == nullptr)
-        return D3DERR_INVALIDCALL;
+        return refuse(D3DERR_INVALIDCALL, "creating a texture needs a device, data, its size and an out pointer");
     IDirect3DBaseTexture9* texture = nullptr;
     const HRESULT hr = CreateTextureFromImageMemory(request, info, palette, &texture);
     if (SUCCEEDED(hr))

@@ -1,5 +1,6 @@
 #include "texture/decoded_image.h"
 
+#include "base/refusal.h"
 #include "pixel/format_table.h"
 
 #include <cstring>
@@ -33,7 +34,7 @@ bool DecodedImage::AllocatePixels(std::size_t bytes)
 HRESULT DecodedImage::Load(const void* data, UINT size, D3DXIMAGE_INFO* info, bool decode_pixels)
 {
     if (data == nullptr || size == 0)
-        return D3DERR_INVALIDCALL;
+        return refuse(D3DERR_INVALIDCALL, "no data to read");
     if (info == nullptr && !decode_pixels)
         return S_OK;
     bool accepted = false;
@@ -49,7 +50,7 @@ HRESULT DecodedImage::Load(const void* data, UINT size, D3DXIMAGE_INFO* info, bo
     }
     if (!accepted) {
         *this = DecodedImage{};
-        return D3DXERR_INVALIDDATA;
+        return refuse(D3DXERR_INVALIDDATA, "the data (%u bytes) is not an image the library reads", size);
     }
     if (info != nullptr) {
         std::memset(info, 0, sizeof *info);

@@ -1,5 +1,6 @@
 #include <d3dx/filter_texture.h>
 
+#include "base/refusal.h"
 #include "platform/win32/com_ref.h"
 #include "texture/surface_load.h"
 #include "texture/surface_lock.h"
@@ -115,10 +116,10 @@ HRESULT D3DXFilterTexture(IDirect3DBaseTexture9* pBaseTexture, const PALETTEENTR
                           DWORD Filter)
 {
     if (pBaseTexture == nullptr)
-        return D3DERR_INVALIDCALL;
+        return refuse(D3DERR_INVALIDCALL, "no texture to filter");
     const D3DRESOURCETYPE type = pBaseTexture->GetType();
     if (type != D3DRTYPE_TEXTURE && type != D3DRTYPE_VOLUMETEXTURE && type != D3DRTYPE_CUBETEXTURE)
-        return D3DERR_INVALIDCALL;
+        return refuse(D3DERR_INVALIDCALL, "resource type %u is not a texture", static_cast<unsigned>(type));
 
     DWORD filter = Filter;
     if (filter == D3DX_DEFAULT) {
@@ -137,7 +138,7 @@ HRESULT D3DXFilterTexture(IDirect3DBaseTexture9* pBaseTexture, const PALETTEENTR
     const UINT count = pBaseTexture->GetLevelCount();
     const UINT source_level = SrcLevel == D3DX_DEFAULT ? 0 : SrcLevel;
     if (source_level >= count)
-        return D3DERR_INVALIDCALL;
+        return refuse(D3DERR_INVALIDCALL, "source level %u of a texture of %u levels", source_level, count);
 
     if (type == D3DRTYPE_VOLUMETEXTURE)
         return filterChain(VolumeLevels{pBaseTexture}, source_level, count, pPalette, filter);

@@ -5,6 +5,7 @@
 // decompressor and goes with jpeg_destroy_decompress on every path. Between
 // setjmp and any longjmp the frame holds only plain C objects, so nothing
 // with a destructor is skipped by the jump.
+#include "base/refusal.h"
 #include "math/mmx.h"
 #include "texture/decoded_image.h"
 
@@ -23,9 +24,13 @@ namespace quillon {
 namespace {
 
 // The library's error manager with the way back into the reader after it.
+// Bytes that start as JPEG does are a JPEG stream, and a failure is that
+// stream's fault: its reason is kept for the trace.
 struct ErrorManager {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
+    bool isJpeg;
+    char reason[JMSG_LENGTH_MAX];
 };
 
 // The library's source manager followed by the bytes it reads.
@@ -39,7 +44,10 @@ struct MemorySource {
 [[noreturn]] void exitWithError(j_common_ptr info)
 {
     (*info->err->output_message)(info);
-    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+    auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+    if (errors->isJpeg && errors->reason[0] == '\0')
+        (*info->err->format_message)(info, errors->reason);
+    std::longjmp(errors->jump, 1);
 }
 
 // Until the header is read nothing is said at all: most callers are merely
@@ -59,6 +67,8 @@ void formatAndDiscard(j_common_ptr info)
 void limitScans(j_common_ptr info)
 {
     if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxJpegScans) {
+        std::snprintf(reinterpret_cast<ErrorManager*>(info->err)->reason, JMSG_LENGTH_MAX, "more than %d scans",
+                      kMaxJpegScans);
         info->err->msg_code = JERR_BAD_PROGRESSION;
         (*info->err->error_exit)(info);
     }
@@ -127,11 +137,14 @@ HRESULT ReadJpeg(DecodedImage& image, const void* data, UINT size, bool decode_p
     info.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = exitWithError;
     errors.manager.output_message = silent;
+    const auto* head = static_cast<const BYTE*>(data);
+    errors.isJpeg = size >= 2 && head[0] == 0xFF && head[1] == 0xD8;
+    errors.reason[0] = '\0';
     // Set before setjmp and only read after a jump; volatile keeps its value.
     volatile HRESULT failure = E_FAIL;
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
-        return failure;
+        return errors.isJpeg ? refuse(failure, "JPEG: %s", errors.reason) : failure;
     }
     jpeg_create_decompress(&info);
 
@@ -156,7 +169,8 @@ HRESULT ReadJpeg(DecodedImage& image, const void* data, UINT size, bool decode_p
     // sizes past the limit before anything is allocated for them.
     if (static_cast<std::uint64_t>(info.image_width) * info.image_height > kMaxJpegPixels) {
         jpeg_destroy_decompress(&info);
-        return E_FAIL;
+        return refuse(E_FAIL, "JPEG: %u x %u is more than %llu pixels", info.image_width, info.image_height,
+                      static_cast<unsigned long long>(kMaxJpegPixels));
     }
     if (!IsMmxAvailable())
         info.dct_method = JDCT_IFAST;
@@ -178,7 +192,8 @@ HRESULT ReadJpeg(DecodedImage& image, const void* data, UINT size, bool decode_p
         image.rowPitch = width * 4;
     } else {
         jpeg_destroy_decompress(&info);
-        return E_FAIL;
+        return refuse(E_FAIL, "JPEG: %d components in colour space %d are not read", info.output_components,
+                      static_cast<int>(info.out_color_space));
     }
     image.width = width;
     image.height = height;
@@ -193,7 +208,7 @@ HRESULT ReadJpeg(DecodedImage& image, const void* data, UINT size, bool decode_p
     const std::size_t bytes = static_cast<std::size_t>(image.rowPitch) * height;
     if (!image.AllocatePixels(bytes)) {
         jpeg_destroy_decompress(&info);
-        return E_OUTOFMEMORY;
+        return refuse(E_OUTOFMEMORY, "JPEG: no memory for %zu bytes of pixels", bytes);
     }
     failure = E_FAIL;
 

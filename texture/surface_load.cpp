@@ -1,5 +1,6 @@
 #include "texture/surface_load.h"
 
+#include "base/refusal.h"
 #include "pixel/blitter.h"
 #include "platform/win32/com_ref.h"
 #include "texture/debug_mute.h"
@@ -106,9 +107,10 @@ HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface9* pDestSurface, const PALETTE
 {
     // Caller memory has no known bounds: at least a rectangle must not run
     // backwards or start before the memory it describes.
-    if (pDestSurface == nullptr || pSrcMemory == nullptr || pSrcRect == nullptr ||
-        !rectWithin(*pSrcRect, kUnbounded, kUnbounded))
-        return D3DERR_INVALIDCALL;
+    if (pDestSurface == nullptr || pSrcMemory == nullptr || pSrcRect == nullptr)
+        return refuse(D3DERR_INVALIDCALL, "loading from memory needs a destination, the memory and its rectangle");
+    if (!rectWithin(*pSrcRect, kUnbounded, kUnbounded))
+        return refuse(D3DERR_INVALIDCALL, "the source rectangle runs backwards or starts before the memory");
     ImageRegion source = callerMemory(pSrcMemory, SrcFormat, SrcPitch, 0, boxOfRect(*pSrcRect), pSrcPalette, ColorKey);
     return loadSurface(pDestSurface, pDestPalette, pDestRect, source, Filter);
 }
@@ -118,9 +120,10 @@ HRESULT D3DXLoadVolumeFromMemory(IDirect3DVolume9* pDestVolume, const PALETTEENT
                                  UINT SrcSlicePitch, const PALETTEENTRY* pSrcPalette, const D3DBOX* pSrcBox,
                                  DWORD Filter, D3DCOLOR ColorKey)
 {
-    if (pDestVolume == nullptr || pSrcMemory == nullptr || pSrcBox == nullptr ||
-        !boxWithin(*pSrcBox, kUnbounded, kUnbounded, kUnbounded))
-        return D3DERR_INVALIDCALL;
+    if (pDestVolume == nullptr || pSrcMemory == nullptr || pSrcBox == nullptr)
+        return refuse(D3DERR_INVALIDCALL, "loading from memory needs a destination, the memory and its box");
+    if (!boxWithin(*pSrcBox, kUnbounded, kUnbounded, kUnbounded))
+        return refuse(D3DERR_INVALIDCALL, "the source box runs backwards or starts before the memory");
     ImageRegion source =
         callerMemory(pSrcMemory, SrcFormat, SrcRowPitch, SrcSlicePitch, *pSrcBox, pSrcPalette, ColorKey);
     return loadVolume(pDestVolume, pDestPalette, pDestBox, source, Filter);
@@ -132,7 +135,7 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* pDestSurface, const PALETT
                                    D3DCOLOR ColorKey)
 {
     if (pDestSurface == nullptr || pSrcSurface == nullptr)
-        return D3DERR_INVALIDCALL;
+        return refuse(D3DERR_INVALIDCALL, "loading a surface needs a destination and a source");
     D3DSURFACE_DESC destination_desc, source_desc;
     HRESULT hr = pDestSurface->GetDesc(&destination_desc);
     if (SUCCEEDED(hr))
@@ -173,7 +176,7 @@ HRESULT D3DXLoadVolumeFromVolume(IDirect3DVolume9* pDestVolume, const PALETTEENT
                                  const D3DBOX* pSrcBox, DWORD Filter, D3DCOLOR ColorKey)
 {
     if (pDestVolume == nullptr || pSrcVolume == nullptr)
-        return D3DERR_INVALIDCALL;
+        return refuse(D3DERR_INVALIDCALL, "loading a volume needs a destination and a source");
     VolumeLock lock;
     ImageRegion source;
     const DWORD flags = pSrcVolume == pDestVolume ? (kLockReadOnly | kLockThroughCopy) : kLockReadOnly;
@@ -190,7 +193,7 @@ HRESULT D3DXLoadSurfaceFromFileInMemory(IDirect3DSurface9* pDestSurface, const P
                                         DWORD Filter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo)
 {
     if (pDestSurface == nullptr || pSrcData == nullptr || SrcDataSize == 0)
-        return D3DERR_INVALIDCALL;
+        return refuse(D3DERR_INVALIDCALL, "loading from a file in memory needs a destination, data and its size");
     DecodedImage image;
     HRESULT hr = image.Load(pSrcData, SrcDataSize, pSrcInfo, true);
     if (FAILED(hr))
@@ -199,7 +202,8 @@ HRESULT D3DXLoadSurfaceFromFileInMemory(IDirect3DSurface9* pDestSurface, const P
     RECT rect = rectOfBox(image.box);
     if (pSrcRect != nullptr) {
         if (!rectWithin(*pSrcRect, image.width, image.height))
-            return D3DERR_INVALIDCALL;
+            return refuse(D3DERR_INVALIDCALL, "the source rectangle is not within the %u x %u image", image.width,
+                          image.height);
         rect = *pSrcRect;
     }
     ImageRegion source =
@@ -212,7 +216,7 @@ HRESULT D3DXLoadVolumeFromFileInMemory(IDirect3DVolume9* pDestVolume, const PALE
                                        const D3DBOX* pSrcBox, DWORD Filter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo)
 {
     if (pDestVolume == nullptr || pSrcData == nullptr || SrcDataSize == 0)
-        return D3DERR_INVALIDCALL;
+        return refuse(D3DERR_INVALIDCALL, "loading from a file in memory needs a destination, data and its size");
     DecodedImage image;
     HRESULT hr = image.Load(pSrcData, SrcDataSize, pSrcInfo, true);
     if (FAILED(hr))
@@ -220,7 +224,8 @@ HRESULT D3DXLoadVolumeFromFileInMemory(IDirect3DVolume9* pDestVolume, const PALE
     D3DBOX box = image.box;
     if (pSrcBox != nullptr) {
         if (!boxWithin(*pSrcBox, image.width, image.height, image.depth))
-            return D3DERR_INVALIDCALL;
+            return refuse(D3DERR_INVALIDCALL, "the source box is not within the %u x %u x %u image", image.width,
+                          image.height, image.depth);
         box = *pSrcBox;
     }
     ImageRegion source =

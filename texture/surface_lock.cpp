@@ -1,5 +1,6 @@
 #include "texture/surface_lock.h"
 
+#include "base/refusal.h"
 #include "pixel/format_table.h"
 #include "platform/win32/com_ref.h"
 #include "texture/debug_mute.h"
@@ -78,7 +79,8 @@ HRESULT SurfaceLock::Lock(ImageRegion& out, IDirect3DSurface9* surface, const PA
         bool partial = false;
         if (rect != nullptr) {
             if (!rectWithin(*rect, desc.Width, desc.Height))
-                return D3DERR_INVALIDCALL;
+                return refuse(D3DERR_INVALIDCALL, "the rectangle is not within the %u x %u surface", desc.Width,
+                              desc.Height);
             region = *rect;
             partial = region.left != 0 || region.top != 0 || region.right != width || region.bottom != height;
         }
@@ -247,13 +249,14 @@ HRESULT VolumeLock::Lock(ImageRegion& out, IDirect3DVolume9* volume, const PALET
     bool partial = false;
     if (box != nullptr) {
         if (!boxWithin(*box, desc.Width, desc.Height, desc.Depth))
-            return D3DERR_INVALIDCALL;
+            return refuse(D3DERR_INVALIDCALL, "the box is not within the %u x %u x %u volume", desc.Width, desc.Height,
+                          desc.Depth);
         region = *box;
         partial = region.Left != 0 || region.Top != 0 || region.Front != 0 || region.Right != desc.Width ||
                   region.Bottom != desc.Height || region.Back != desc.Depth;
     }
     if (desc.Pool == D3DPOOL_DEFAULT && (desc.Usage & D3DUSAGE_DYNAMIC) == 0)
-        return D3DERR_INVALIDCALL;
+        return refuse(D3DERR_INVALIDCALL, "a volume in the default pool can be read or written only when dynamic");
     const bool whole_write = (flags & kLockReadOnly) == 0 && !partial;
 
     DWORD lock_flags = D3DLOCK_NOSYSLOCK;

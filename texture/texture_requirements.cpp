@@ -1,5 +1,6 @@
 #include "texture/texture_requirements.h"
 
+#include "base/refusal.h"
 #include "platform/win32/com_ref.h"
 #include "texture/debug_mute.h"
 
@@ -144,12 +145,12 @@ HRESULT CheckTextureRequirementsCore(IDirect3DDevice9* device, UINT* pWidth, UIN
                                      D3DRESOURCETYPE ResourceType, DWORD keep)
 {
     if (device == nullptr)
-        return D3DERR_INVALIDCALL;
+        return refuse(D3DERR_INVALIDCALL, "no device");
     const DWORD usage = Usage == D3DX_DEFAULT ? 0 : Usage;
     if (usage & kUnknownUsageBits)
-        return D3DERR_INVALIDCALL;
+        return refuse(D3DERR_INVALIDCALL, "usage 0x%lX has bits no texture takes", static_cast<unsigned long>(usage));
     if (Pool != D3DPOOL_DEFAULT && Pool != D3DPOOL_MANAGED && Pool != D3DPOOL_SYSTEMMEM && Pool != D3DPOOL_SCRATCH)
-        return D3DERR_INVALIDCALL;
+        return refuse(D3DERR_INVALIDCALL, "pool %u is not a pool", static_cast<unsigned>(Pool));
     const bool scratch = Pool == D3DPOOL_SCRATCH;
 
     // What names a file's value passes through untouched.
@@ -169,11 +170,14 @@ HRESULT CheckTextureRequirementsCore(IDirect3DDevice9* device, UINT* pWidth, UIN
     if (keep & kKeepFormat) {
         if (!scratch && format != D3DFMT_FROM_FILE &&
             ChooseDeviceFormat(device, usage, ResourceType, GetPixelFormatInfo(format)) != format)
-            return D3DERR_NOTAVAILABLE;
+            return refuse(D3DERR_NOTAVAILABLE, "the device does not take format %u, which is to be kept",
+                          static_cast<unsigned>(format));
     } else if (!scratch) {
+        const D3DFORMAT asked = format;
         format = ChooseDeviceFormat(device, usage, ResourceType, GetPixelFormatInfo(format));
         if (format == D3DFMT_UNKNOWN)
-            return D3DERR_NOTAVAILABLE;
+            return refuse(D3DERR_NOTAVAILABLE, "the device offers no format that can stand in for format %u",
+                          static_cast<unsigned>(asked));
     } else if (format == D3DFMT_UNKNOWN) {
         format = D3DFMT_A8R8G8B8;
     }

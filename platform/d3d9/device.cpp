@@ -118,6 +118,7 @@ HRESULT Device::Create(Direct3D* direct3d, const D3DDEVICE_CREATION_PARAMETERS& 
     }
     if (!ok) {
         device->Release();
+        d3d9Message("No memory for a %u x %u back buffer", p.BackBufferWidth, p.BackBufferHeight);
         return D3DERR_OUTOFVIDEOMEMORY;
     }
     device->renderTarget_ = device->backBuffer_.get();

@@ -39,7 +39,11 @@ bool validAdapter(UINT adapter, D3DDEVTYPE type)
         d3d9Message("Adapter %u does not exist", adapter);
         return false;
     }
-    return type == D3DDEVTYPE_HAL || type == D3DDEVTYPE_REF;
+    if (type != D3DDEVTYPE_HAL && type != D3DDEVTYPE_REF) {
+        d3d9Message("Device type %u is not offered", static_cast<unsigned>(type));
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -114,8 +118,10 @@ HRESULT Direct3D::CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusW
                                D3DPRESENT_PARAMETERS* pPresentationParameters,
                                IDirect3DDevice9** ppReturnedDeviceInterface)
 {
-    if (Adapter != D3DADAPTER_DEFAULT || pPresentationParameters == nullptr || ppReturnedDeviceInterface == nullptr)
+    if (Adapter != D3DADAPTER_DEFAULT || pPresentationParameters == nullptr || ppReturnedDeviceInterface == nullptr) {
+        d3d9Message("CreateDevice needs the default adapter, presentation parameters and an out pointer");
         return D3DERR_INVALIDCALL;
+    }
     if (!validAdapter(Adapter, DeviceType))
         return D3DERR_NOTAVAILABLE;
     const DWORD processing = BehaviorFlags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING |
