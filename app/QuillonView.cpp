@@ -1,6 +1,19 @@
 #include "app/QuillonView.h"
 
+#include <d3dx/result_text.h>
+
 #include "app/frame_capture.h"
+
+namespace {
+
+// "NAME: meaning", for a message about a call that did not succeed.
+std::string describe(HRESULT result)
+{
+    const QuillonResultText text = QuillonDescribeResult(result);
+    return std::string(text.name) + ": " + text.meaning;
+}
+
+} // namespace
 
 IMPLEMENT_DYNCREATE(CQuillonView, CView)
 
@@ -122,8 +135,12 @@ bool CQuillonView::Snapshot(int frames, const std::string& path, std::string& er
             return false;
         }
         if (result == SceneSetUp::PictureNotRead)
-            warning = "\"Blocks.jpg\" in " + ExecutableDirectory() +
-                      " is not a picture the library reads; the diamonds are drawn untextured.";
+            warning = "\"Blocks.jpg\" in " + ExecutableDirectory() + " gives no texture (" +
+                      describe(m_scene.m_hrTexture) + "); the diamonds are drawn untextured.";
+    }
+    if (m_scene.m_pDevice == nullptr) {
+        error = "no Direct3D device (" + describe(m_scene.m_hrDevice) + ")";
+        return false;
     }
     for (int i = 0; i < frames; ++i)
         m_scene.RenderFrame();

@@ -1180,7 +1180,9 @@ private slots:
             run.start(QUILLON_APP_PATH, {"--snapshot", dir_.filePath("unread.png")});
             QVERIFY(run.waitForFinished(30000));
             QCOMPARE(run.exitCode(), 0);
-            QVERIFY(run.readAllStandardError().contains("not a picture the library reads"));
+            // The result is named, with what it means.
+            QVERIFY(run.readAllStandardError().contains(
+                "gives no texture (D3DXERR_INVALIDDATA: the data is not in a format the library reads"));
             QCOMPARE(QImage(dir_.filePath("unread.png")).size(), QSize(640, 480));
         }
     }

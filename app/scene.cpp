@@ -59,6 +59,8 @@ QuillonScene::QuillonScene()
     , m_pProjStack(nullptr)
     , m_pTexture(nullptr)
     , m_fAngle(0.0f)
+    , m_hrDevice(S_OK)
+    , m_hrTexture(S_OK)
 {}
 
 QuillonScene::~QuillonScene() { ReleaseScene(); }
@@ -77,6 +79,7 @@ SceneSetUp QuillonScene::InitScene(HWND window, UINT width, UINT height, const s
     SetCurrentDirectoryA(picture_directory.c_str());
 
     m_pD3D = Direct3DCreate9(D3D_SDK_VERSION);
+    m_hrDevice = E_FAIL;
     if (m_pD3D != nullptr) {
         D3DPRESENT_PARAMETERS pp{};
         // 0 asks the device to take the window's client size; a device with
@@ -95,8 +98,8 @@ SceneSetUp QuillonScene::InitScene(HWND window, UINT width, UINT height, const s
         pp.Flags = D3DPRESENTFLAG_DEVICECLIP;
         pp.FullScreen_RefreshRateInHz = 0;
         pp.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
-        m_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
-                             &m_pDevice);
+        m_hrDevice = m_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                                          D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &m_pDevice);
     }
 
     std::FILE* file = std::fopen("Blocks.jpg", "rb");
@@ -106,12 +109,15 @@ SceneSetUp QuillonScene::InitScene(HWND window, UINT width, UINT height, const s
     const long length = std::ftell(file);
     std::fseek(file, 0, SEEK_SET);
     // An unreadable, empty or oversized file leaves the texture null: the
-    // diamonds are drawn untextured.
+    // diamonds are drawn untextured. No bytes at all are no image either.
+    m_hrTexture = D3DXERR_INVALIDDATA;
     if (length > 0 && static_cast<unsigned long>(length) <= UINT_MAX) {
         void* bytes = std::malloc(static_cast<std::size_t>(length));
+        m_hrTexture = bytes != nullptr ? E_FAIL : E_OUTOFMEMORY;
         if (bytes != nullptr) {
             if (std::fread(bytes, static_cast<std::size_t>(length), 1, file) == 1 && m_pDevice != nullptr)
-                D3DXCreateTextureFromFileInMemory(m_pDevice, bytes, static_cast<UINT>(length), &m_pTexture);
+                m_hrTexture =
+                    D3DXCreateTextureFromFileInMemory(m_pDevice, bytes, static_cast<UINT>(length), &m_pTexture);
             std::free(bytes);
         }
     }

@@ -72,6 +72,10 @@ public:
     ID3DXMatrixStack* m_pProjStack;
     IDirect3DTexture9* m_pTexture;
     float m_fAngle;
+    // Why the set-up left m_pDevice or m_pTexture null (S_OK while they are
+    // not), for the caller's messages.
+    HRESULT m_hrDevice;
+    HRESULT m_hrTexture;
 };
 
 // The running executable's directory, where the program keeps "Blocks.jpg".

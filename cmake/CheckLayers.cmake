@@ -7,7 +7,7 @@
 #   d3d9       platform/d3d9, include/d3d9*           win32; above it only its
 #                                                     public header is seen
 #   mfc        platform/mfc                           win32, Qt
-#   base       base                                   win32
+#   base       base, include/d3dx/result_text.h       win32
 #   math       math, the math headers of include/d3dx base, win32, the plain
 #                                                     Direct3D value types
 #   pixel      pixel, include/d3dx/filter.h           math and what it may use
@@ -44,6 +44,8 @@ function(layer_of path angled out)
         set(layer math)
       elseif(CMAKE_MATCH_1 STREQUAL "filter")
         set(layer pixel)
+      elseif(CMAKE_MATCH_1 STREQUAL "result_text")
+        set(layer base)
       else()
         set(layer texture)
       endif()

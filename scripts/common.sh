@@ -43,13 +43,11 @@ quillon_install_dependencies() {
 quillon_build() {
   local dir=$1
   shift
-  local launcher=()
-  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  # Paths relative to the checkout, so that another clone of the same
-  # sources finds the same cache entries.
+  # The build uses ccache when it is there; paths relative to the checkout
+  # let another clone of the same sources find the same cache entries.
   export CCACHE_BASEDIR="$QUILLON_ROOT" CCACHE_NOHASHDIR=true
   if [ ! -f "$dir/CMakeCache.txt" ]; then
-    cmake -S "$QUILLON_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@"
+    cmake -S "$QUILLON_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
   else
     cmake "$dir" "$@" >/dev/null
   fi

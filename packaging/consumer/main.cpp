@@ -1,9 +1,14 @@
-// Uses the library through its one public header and checks one answer of
-// each part it reaches (math, the runtime, loading and mip filtering), so a
-// link that only half works fails here.
+// Uses the library through its one public header, as the README's example
+// does, and checks one answer of each part it reaches (math and its helpers,
+// result names, a device without a window, loading a file and mip
+// filtering), so a link that only half works fails here.
 #include <d3dx.h>
 
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -59,25 +64,76 @@ bool texture(IDirect3DDevice9* device)
     return ok || fail("the last level is not red");
 }
 
-bool resultCodes() { return (FAILED(D3DERR_INVALIDCALL) && SUCCEEDED(S_OK)) || fail("wrong result codes"); }
+bool resultCodes()
+{
+    const QuillonResultText text = QuillonDescribeResult(D3DERR_INVALIDCALL);
+    return (FAILED(D3DERR_INVALIDCALL) && SUCCEEDED(S_OK) && std::strcmp(text.name, "D3DERR_INVALIDCALL") == 0) ||
+           fail("wrong result codes");
+}
 
-bool runtime()
+// The inline helpers and colour macros every program of these types uses.
+bool helpers()
+{
+    const D3DXVECTOR3 eye(0, 3, -4), at(0, 0, 0);
+    D3DXVECTOR3 view;
+    const D3DXCOLOR sky(0, 0.5f, 1, 1), ground(1, 0.5f, 0, 1);
+    D3DXCOLOR horizon;
+    D3DXColorLerp(&horizon, &sky, &ground, 0.5f);
+    D3DXQUATERNION q;
+    return (D3DXVec3Length(D3DXVec3Subtract(&view, &at, &eye)) == 5.0f && D3DCOLOR_XRGB(32, 64, 128) == 0xFF204080 &&
+            horizon == D3DXCOLOR(0.5f, 0.5f, 0.5f, 1) && D3DXQuaternionIsIdentity(D3DXQuaternionIdentity(&q))) ||
+           fail("wrong helper results");
+}
+
+// The file's bytes become a texture the device takes: the 24 x 12 picture
+// grows to 32 x 16 on a power-of-two device, and keeps its size where the
+// caller asks for the file's.
+bool picture(IDirect3DDevice9* device, const char* path)
+{
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
+    if (bytes.empty())
+        return fail("cannot read the picture");
+    D3DXIMAGE_INFO info{};
+    IDirect3DTexture9* texture = nullptr;
+    HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(
+        device, bytes.data(), static_cast<UINT>(bytes.size()), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+        D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, &info, nullptr, &texture);
+    if (FAILED(hr))
+        return fail(QuillonDescribeResult(hr).name);
+    D3DSURFACE_DESC top{};
+    texture->GetLevelDesc(0, &top);
+    const DWORD levels = texture->GetLevelCount();
+    texture->Release();
+    if (info.Width != 24 || info.Height != 12 || top.Width != 32 || top.Height != 16 || levels != 6)
+        return fail("the picture made a texture of the wrong size");
+    hr = D3DXCreateTextureFromFileInMemoryEx(device, bytes.data(), static_cast<UINT>(bytes.size()), D3DX_FROM_FILE,
+                                             D3DX_FROM_FILE, D3DX_FROM_FILE, 0, D3DFMT_FROM_FILE, D3DPOOL_SCRATCH,
+                                             D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture);
+    if (FAILED(hr))
+        return fail(QuillonDescribeResult(hr).name);
+    texture->GetLevelDesc(0, &top);
+    texture->Release();
+    return (top.Width == 24 && top.Height == 12 && top.Format == info.Format) || fail("the file's size was not kept");
+}
+
+bool runtime(const char* picture_path)
 {
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
     if (d3d == nullptr)
         return fail("no Direct3D object");
-    // No window: the back buffer's size is given.
+    // No window: null handles, the back buffer's size given.
     D3DPRESENT_PARAMETERS parameters{};
-    parameters.BackBufferWidth = 8;
-    parameters.BackBufferHeight = 8;
+    parameters.BackBufferWidth = 256;
+    parameters.BackBufferHeight = 256;
     parameters.BackBufferFormat = D3DFMT_A8R8G8B8;
     parameters.BackBufferCount = 1;
-    parameters.SwapEffect = D3DSWAPEFFECT_COPY;
+    parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
     parameters.Windowed = TRUE;
     IDirect3DDevice9* device = nullptr;
-    bool ok = SUCCEEDED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
-                                          D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters, &device));
-    ok = ok ? texture(device) : fail("no device");
+    const HRESULT hr = d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
+                                         D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters, &device);
+    bool ok = SUCCEEDED(hr) ? texture(device) && picture(device, picture_path) : fail(QuillonDescribeResult(hr).name);
     if (device != nullptr)
         device->Release();
     d3d->Release();
@@ -86,9 +142,13 @@ bool runtime()
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    const bool ok = resultCodes() && math() && runtime();
+    if (argc != 2) {
+        std::puts("usage: consumer PICTURE.jpg");
+        return 2;
+    }
+    const bool ok = resultCodes() && helpers() && math() && runtime(argv[1]);
     if (ok)
         std::puts("consumer: ok");
     return ok ? 0 : 1;
