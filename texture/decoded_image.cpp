@@ -70,6 +70,33 @@ HRESULT DecodedImage::Load(const void* data, UINT size, D3DXIMAGE_INFO* info, bo
     return S_OK;
 }
 
+bool imageWithinLimit(const char* reader, UINT width, UINT height, UINT depth, std::uint64_t row_bytes,
+                      std::uint64_t fillable_pixels, std::size_t* bytes)
+{
+    // Each product stays far below 2^64: an area within the limit bounds the
+    // width, and so the row bytes, before anything is multiplied by them.
+    const std::uint64_t area = static_cast<std::uint64_t>(width) * height;
+    if (area > kMaxImagePixels || area * depth > kMaxImagePixels) {
+        refuse(E_FAIL, "%s: %u x %u x %u pixels are more than the limit of %llu", reader, width, height, depth,
+               static_cast<unsigned long long>(kMaxImagePixels));
+        return false;
+    }
+    const std::uint64_t total = row_bytes * height * depth;
+    if (row_bytes > kMaxImageBytes || total > kMaxImageBytes) {
+        refuse(E_FAIL, "%s: %u x %u x %u pixels take more than the limit of %llu bytes", reader, width, height, depth,
+               static_cast<unsigned long long>(kMaxImageBytes));
+        return false;
+    }
+    if (area * depth > fillable_pixels) {
+        refuse(E_FAIL, "%s: %u x %u x %u pixels are more than its data could fill (%llu)", reader, width, height, depth,
+               static_cast<unsigned long long>(fillable_pixels));
+        return false;
+    }
+    if (bytes != nullptr)
+        *bytes = static_cast<std::size_t>(total);
+    return true;
+}
+
 D3DFORMAT ReportedFormat(D3DFORMAT format)
 {
     if (format == D3DFMT_AL16)

@@ -51,11 +51,27 @@ D3DFORMAT ReportedFormat(D3DFORMAT format);
 // format, sizes and pitches, and with decode_pixels the pixels (and the
 // palette of palettised formats); on failure it may leave memory attached,
 // which goes with the record.
-// JPEG images of more than kMaxJpegPixels pixels (an area of 8192 x 8192) are
-// refused, and so are streams of more than kMaxJpegScans scans: every scan of
-// a progressive stream passes over the whole image, so a small file of many
+// The one limit on the images a file can make a reader allocate or describe,
+// shared by every reader: more than kMaxImagePixels pixels (an area of
+// 8192 x 8192, in any shape), more than kMaxImageBytes bytes of pixels, or
+// more pixels than the file's data could fill are refused, so that a few
+// bytes claiming a huge size cost nothing. Load then says D3DXERR_INVALIDDATA.
+inline constexpr std::uint64_t kMaxImagePixels = 8192ull * 8192ull;
+inline constexpr std::uint64_t kMaxImageBytes = 1ull << 30;
+// For data that can fill any size (the JPEG stream's; its scans are bounded).
+inline constexpr std::uint64_t kFillsAnySize = UINT64_MAX;
+
+// True when width x height x depth pixels, stored as height x depth rows of
+// row_bytes (computed by the caller from the width in 64 bits), are within
+// the limit and no more than fillable_pixels, the most the data could fill;
+// bytes (may be null) receives the rows' total. A refusal is traced as the
+// reader's.
+bool imageWithinLimit(const char* reader, UINT width, UINT height, UINT depth, std::uint64_t row_bytes,
+                      std::uint64_t fillable_pixels, std::size_t* bytes);
+
+// JPEG streams of more than kMaxJpegScans scans are refused: every scan of a
+// progressive stream passes over the whole image, so a small file of many
 // scans could demand minutes. Encoders write about ten.
-inline constexpr std::uint64_t kMaxJpegPixels = 8192ull * 8192ull;
 inline constexpr int kMaxJpegScans = 256;
 HRESULT ReadJpeg(DecodedImage& image, const void* data, UINT size, bool decode_pixels);
 

@@ -69,4 +69,37 @@ TEST(DecodedImage, InfoWithoutDecoding)
     EXPECT_EQ(ReportedFormat(D3DFMT_DXT3), D3DFMT_DXT3);
 }
 
+TEST(DecodedImage, OneLimitForEveryReader)
+{
+    struct Case {
+        const char* name;
+        UINT width, height, depth;
+        std::uint64_t rowBytes, fillable;
+        bool allowed;
+        std::size_t bytes;
+    };
+    constexpr UINT kMax = 0xFFFFFFFFu;
+    // clang-format off
+    const Case cases[] = {
+        {"at the pixel limit",              8192, 8192, 1, 8192 * 4, kFillsAnySize, true, 8192u * 8192 * 4},
+        {"the same area in another shape",  16384, 4096, 1, 16384 * 4, kFillsAnySize, true, 16384u * 4096 * 4},
+        {"one row more",                    8192, 8193, 1, 8192 * 4, kFillsAnySize, false, 0},
+        {"sides whose product wraps 32 bits", 65536, 65536, 1, 65536, kFillsAnySize, false, 0},
+        {"the largest sides",               kMax, kMax, 1, 4ull * kMax, kFillsAnySize, false, 0},
+        {"depth past the area",             4096, 4096, 5, 4096 * 4, kFillsAnySize, false, 0},
+        {"the largest depth",               1, 1, kMax, 4, kFillsAnySize, false, 0},
+        {"16-byte pixels at the limit",     8192, 8192, 1, 8192 * 16, kFillsAnySize, true, 1u << 30},
+        {"a row past the byte limit",       8192, 1, 1, (1ull << 30) + 1, kFillsAnySize, false, 0},
+        {"more than the data could fill",   100, 100, 1, 400, 9999, false, 0},
+        {"exactly what it could fill",      100, 100, 1, 400, 10000, true, 40000},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        std::size_t bytes = 7;
+        EXPECT_EQ(imageWithinLimit("TEST", c.width, c.height, c.depth, c.rowBytes, c.fillable, &bytes), c.allowed)
+            << c.name;
+        EXPECT_EQ(bytes, c.allowed ? c.bytes : 7u) << c.name;
+    }
+}
+
 } // namespace

@@ -167,10 +167,10 @@ HRESULT ReadJpeg(DecodedImage& image, const void* data, UINT size, bool decode_p
     // A few bytes can claim any size, and a progressive or arithmetic-coded
     // stream can honestly fill a huge image from very little data; refuse
     // sizes past the limit before anything is allocated for them.
-    if (static_cast<std::uint64_t>(info.image_width) * info.image_height > kMaxJpegPixels) {
+    if (!imageWithinLimit("JPEG", info.image_width, info.image_height, 1, 4ull * info.image_width, kFillsAnySize,
+                          nullptr)) {
         jpeg_destroy_decompress(&info);
-        return refuse(E_FAIL, "JPEG: %u x %u is more than %llu pixels", info.image_width, info.image_height,
-                      static_cast<unsigned long long>(kMaxJpegPixels));
+        return E_FAIL;
     }
     if (!IsMmxAvailable())
         info.dct_method = JDCT_IFAST;
