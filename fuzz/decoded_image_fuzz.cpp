@@ -1,5 +1,6 @@
 // Any bytes through the image readers: decoding must fail cleanly or give a
 // record whose pixels can all be read.
+#include "pixel/format_table.h"
 #include "texture/decoded_image.h"
 
 #include <cstdint>
@@ -23,10 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DecodedImage image;
     if (FAILED(image.Load(data, static_cast<UINT>(size), &info, true)))
         return 0;
-    // Touch the last byte of every row, so a short allocation shows.
+    // Touch the last byte of every row, so a short allocation shows; rows
+    // borrowed from the file need not carry their padding.
+    const std::size_t row_bytes =
+        image.ownedPixels
+            ? image.rowPitch
+            : (static_cast<std::size_t>(image.width) * GetPixelFormatInfo(image.format).bitsPerPixel + 7) / 8;
     const auto* pixels = static_cast<const volatile std::uint8_t*>(image.pixels);
     unsigned sum = 0;
-    for (UINT y = 0; y < image.height && image.rowPitch > 0; ++y)
-        sum += pixels[static_cast<std::size_t>(y) * image.rowPitch + image.rowPitch - 1];
+    for (UINT y = 0; y < image.height && row_bytes > 0; ++y)
+        sum += pixels[static_cast<std::size_t>(y) * image.rowPitch + row_bytes - 1];
     return static_cast<int>(sum & 0);
 }

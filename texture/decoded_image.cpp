@@ -19,7 +19,9 @@ struct ReaderEntry {
 // The order in which the file types are tried: the weakest test, the bare
 // DIB's, comes last. Readers still to come take their places here.
 constexpr ReaderEntry kReaders[] = {
+    {D3DXIFF_BMP, &ReadBmp},
     {D3DXIFF_JPG, &ReadJpeg},
+    {D3DXIFF_DIB, &ReadDib},
 };
 
 } // namespace

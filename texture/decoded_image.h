@@ -74,5 +74,9 @@ bool imageWithinLimit(const char* reader, UINT width, UINT height, UINT depth, s
 // scans could demand minutes. Encoders write about ten.
 inline constexpr int kMaxJpegScans = 256;
 HRESULT ReadJpeg(DecodedImage& image, const void* data, UINT size, bool decode_pixels);
+// A bitmap file, and the bare device-independent bitmap without its file
+// header (the form bitmap resources take).
+HRESULT ReadBmp(DecodedImage& image, const void* data, UINT size, bool decode_pixels);
+HRESULT ReadDib(DecodedImage& image, const void* data, UINT size, bool decode_pixels);
 
 } // namespace quillon
