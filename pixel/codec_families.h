@@ -417,7 +417,8 @@ public:
             // Sixteen lines ahead of the one being read, a line at a time:
             // the hardware alone does not keep up with a loop this short.
             // Prefetching never faults, so the address may pass the end.
-            constexpr UINT kLinePixels = 64 / Layout::kBytes;
+            // Whole groups of four, so that no group reads past the line.
+            constexpr UINT kLinePixels = (64 / Layout::kBytes) & ~3u;
             for (; x + kLinePixels <= n; x += kLinePixels) {
                 const BYTE* line = src + static_cast<std::size_t>(x) * Layout::kBytes;
                 _mm_prefetch(prefetchAddress(line), _MM_HINT_T0);
@@ -450,7 +451,8 @@ public:
         }
         if constexpr (FourAtATime<Layout>) {
             const RowOffsets4 offsets4(d);
-            constexpr UINT kLinePixels = 64 / Layout::kBytes;
+            // Whole groups of four, so that each keeps the offsets' phase.
+            constexpr UINT kLinePixels = (64 / Layout::kBytes) & ~3u;
             for (; x + kLinePixels <= n; x += kLinePixels) {
                 BYTE* line = dst + static_cast<std::size_t>(x) * Layout::kBytes;
                 _mm_prefetch(prefetchAddress(line), _MM_HINT_T0);

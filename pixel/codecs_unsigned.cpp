@@ -5,6 +5,7 @@
 #include <immintrin.h>
 
 #include <array>
+#include <cstring>
 
 namespace quillon {
 
@@ -150,10 +151,82 @@ private:
     }
 };
 
-using R8G8B8 = Unsigned<std::uint32_t, 3, Field{B, 0, 8}, Field{G, 8, 8}, Field{R, 16, 8}>;
 using A8R8G8B8 = Bytes8888<Unsigned<std::uint32_t, 4, Field{B, 0, 8}, Field{G, 8, 8}, Field{R, 16, 8}, Field{A, 24, 8}>,
                            false, true>;
 using X8R8G8B8 = Bytes8888<Unsigned<std::uint32_t, 4, Field{B, 0, 8}, Field{G, 8, 8}, Field{R, 16, 8}>, false, false>;
+
+// Three bytes of 8-bit channels: the four-byte conversions above, the rows'
+// bytes moved into and out of their layout. The rows hold no fourth byte, so
+// nothing reads or writes past a pixel's three.
+struct R8G8B8 : Unsigned<std::uint32_t, 3, Field{B, 0, 8}, Field{G, 8, 8}, Field{R, 16, 8}> {
+    static void decode4(const BYTE* pixels, D3DXCOLOR* out)
+    {
+        alignas(16) BYTE words[16] = {};
+        for (int i = 0; i < 4; ++i)
+            std::memcpy(words + 4 * i, pixels + 3 * i, 3);
+        X8R8G8B8::decode4(words, out);
+    }
+
+    static void encode4(BYTE* pixels, const D3DXCOLOR* in, const RowOffsets4& offsets)
+    {
+        alignas(16) BYTE words[16];
+        X8R8G8B8::encode4(words, in, offsets);
+        for (int i = 0; i < 4; ++i)
+            std::memcpy(pixels + 3 * i, words + 4 * i, 3);
+    }
+
+    // Four pixels per 512-bit vector as for four bytes, their twelve bytes
+    // loaded and stored under a mask.
+    __attribute__((target("avx512f,avx512bw"))) static UINT decodeWide(const BYTE* pixels, D3DXCOLOR* out, UINT n)
+    {
+        const __m512 scale = _mm512_set1_ps(1.0f / 255.0f);
+        // Byte indexes per lane (-1 gives 0): red, green, blue of pixel k.
+        auto pick = [](int k) {
+            return _mm_setr_epi8(static_cast<char>(3 * k + 2), -1, -1, -1, static_cast<char>(3 * k + 1), -1, -1, -1,
+                                 static_cast<char>(3 * k), -1, -1, -1, -1, -1, -1, -1);
+        };
+        const __m512i order = _mm512_inserti32x4(
+            _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(pick(0)), pick(1), 1), pick(2), 2), pick(3),
+            3);
+        // The absent alpha reads as 255 / 255, which is exactly 1.
+        const __m512i opaque = _mm512_set4_epi32(255, 0, 0, 0);
+        UINT x = 0;
+        for (; x + 16 <= n; x += 16) {
+            const BYTE* line = pixels + 3 * static_cast<std::size_t>(x);
+            _mm_prefetch(prefetchAddress(line), _MM_HINT_T0);
+            for (UINT i = 0; i < 16; i += 4) {
+                const __m512i four =
+                    _mm512_broadcast_i32x4(_mm512_castsi512_si128(_mm512_maskz_loadu_epi8(0x0FFF, line + 3 * i)));
+                const __m512i fields = _mm512_or_si512(_mm512_shuffle_epi8(four, order), opaque);
+                _mm512_storeu_ps(&out[x + i].r, _mm512_mul_ps(_mm512_cvtepi32_ps(fields), scale));
+            }
+        }
+        return x;
+    }
+
+    __attribute__((target("avx512f,avx512bw"))) static UINT encodeWide(BYTE* pixels, const D3DXCOLOR* in, UINT n,
+                                                                       const float offsets[4])
+    {
+        const __m512 scale = _mm512_set1_ps(255.0f);
+        const __m512 d = _mm512_setr_ps(offsets[0], offsets[0], offsets[0], offsets[0], offsets[1], offsets[1],
+                                        offsets[1], offsets[1], offsets[2], offsets[2], offsets[2], offsets[2],
+                                        offsets[3], offsets[3], offsets[3], offsets[3]);
+        // Stored bytes b, g, r of pixel k from its r, g, b, a lanes.
+        const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+        UINT x = 0;
+        for (; x + 16 <= n; x += 16) {
+            BYTE* line = pixels + 3 * static_cast<std::size_t>(x);
+            _mm_prefetch(prefetchAddress(line), _MM_HINT_T0);
+            for (UINT i = 0; i < 16; i += 4) {
+                const __m512 t = _mm512_add_ps(_mm512_mul_ps(_mm512_loadu_ps(&in[x + i].r), scale), d);
+                const __m128i channels = _mm512_cvtepi32_epi8(_mm512_cvttps_epi32(t));
+                _mm512_mask_storeu_epi8(line + 3 * i, 0x0FFF,
+                                        _mm512_castsi128_si512(_mm_shuffle_epi8(channels, order)));
+            }
+        }
+        return x;
+    }
+};
 using A8B8G8R8 =
     Bytes8888<Unsigned<std::uint32_t, 4, Field{R, 0, 8}, Field{G, 8, 8}, Field{B, 16, 8}, Field{A, 24, 8}>, true, true>;
 using X8B8G8R8 = Bytes8888<Unsigned<std::uint32_t, 4, Field{R, 0, 8}, Field{G, 8, 8}, Field{B, 16, 8}>, true, false>;

@@ -366,7 +366,7 @@ TEST_P(PixelCodecRows, FourPixelsAtATimeMatchOneAtATimeOutOfRange)
                              0.49f};
     const int kCount = static_cast<int>(sizeof kValues / sizeof kValues[0]);
     for (const RefLayout& layout : referenceLayouts()) {
-        if (layout.bytes != 1 && layout.bytes != 2 && layout.bytes != 4)
+        if (layout.bytes != 1 && layout.bytes != 2 && layout.bytes != 3 && layout.bytes != 4)
             continue;
         SCOPED_TRACE(testing::Message() << "format " << layout.format);
         for (int start = 0; start < kCount; ++start) {
