@@ -21,6 +21,7 @@ struct ReaderEntry {
 constexpr ReaderEntry kReaders[] = {
     {D3DXIFF_PPM, &ReadPpm},
     {D3DXIFF_JPG, &ReadJpeg},
+    {D3DXIFF_TGA, &ReadTga},
 };
 
 } // namespace

@@ -74,6 +74,7 @@ bool imageWithinLimit(const char* reader, UINT width, UINT height, UINT depth, s
 // scans could demand minutes. Encoders write about ten.
 inline constexpr int kMaxJpegScans = 256;
 HRESULT ReadJpeg(DecodedImage& image, const void* data, UINT size, bool decode_pixels);
+HRESULT ReadTga(DecodedImage& image, const void* data, UINT size, bool decode_pixels);
 // Always decodes the pixels, decode_pixels or not.
 HRESULT ReadPpm(DecodedImage& image, const void* data, UINT size, bool decode_pixels);
 
