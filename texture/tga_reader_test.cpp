@@ -207,8 +207,9 @@ TEST(TgaReader, PacketsPastTheLastPixelAreCut)
         tga.height = 2;
         tga.descriptor = c.descriptor;
         tga.data = c.data;
+        const Bytes file = tga.bytes();
         DecodedImage image;
-        ASSERT_EQ(read(image, tga.bytes()), S_OK);
+        ASSERT_EQ(read(image, file), S_OK);
         EXPECT_EQ(image.format, D3DFMT_L8);
         EXPECT_EQ(pixelsOf(image), c.picture);
     }
@@ -352,8 +353,9 @@ TEST(TgaReader, ColourMapsThatDoNotFitOrDoNotBelong)
     unmapped.mapBits = 24;
     unmapped.descriptor = kTopFirst;
     unmapped.data = {4, 5, 6};
+    const Bytes unmapped_file = unmapped.bytes();
     DecodedImage plain;
-    ASSERT_EQ(read(plain, unmapped.bytes()), S_OK);
+    ASSERT_EQ(read(plain, unmapped_file), S_OK);
     EXPECT_EQ(pixelsOf(plain), (Bytes{4, 5, 6}));
 
     struct Case {
