@@ -78,5 +78,8 @@ HRESULT ReadJpeg(DecodedImage& image, const void* data, UINT size, bool decode_p
 // header (the form bitmap resources take).
 HRESULT ReadBmp(DecodedImage& image, const void* data, UINT size, bool decode_pixels);
 HRESULT ReadDib(DecodedImage& image, const void* data, UINT size, bool decode_pixels);
+HRESULT ReadTga(DecodedImage& image, const void* data, UINT size, bool decode_pixels);
+// Always decodes the pixels, decode_pixels or not.
+HRESULT ReadPpm(DecodedImage& image, const void* data, UINT size, bool decode_pixels);
 
 } // namespace quillon
