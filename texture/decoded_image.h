@@ -46,11 +46,6 @@ struct DecodedImage {
 // The format callers see: the readers' own AL16 and R16 report as A8L8 and R8G8B8.
 D3DFORMAT ReportedFormat(D3DFORMAT format);
 
-// The readers. Each is given an empty record and returns S_OK or a failure
-// (E_FAIL for data it does not accept, E_OUTOFMEMORY). On success it has set
-// format, sizes and pitches, and with decode_pixels the pixels (and the
-// palette of palettised formats); on failure it may leave memory attached,
-// which goes with the record.
 // The one limit on the images a file can make a reader allocate or describe,
 // shared by every reader: more than kMaxImagePixels pixels (an area of
 // 8192 x 8192, in any shape), more than kMaxImageBytes bytes of pixels, or
@@ -73,6 +68,12 @@ bool imageWithinLimit(const char* reader, UINT width, UINT height, UINT depth, s
 // progressive stream passes over the whole image, so a small file of many
 // scans could demand minutes. Encoders write about ten.
 inline constexpr int kMaxJpegScans = 256;
+
+// The readers. Each is given an empty record and returns S_OK or a failure
+// (E_FAIL for data it does not accept, E_OUTOFMEMORY). On success it has set
+// format, sizes and pitches, and with decode_pixels the pixels (and the
+// palette of palettised formats); on failure it may leave memory attached,
+// which goes with the record.
 HRESULT ReadJpeg(DecodedImage& image, const void* data, UINT size, bool decode_pixels);
 // A bitmap file, and the bare device-independent bitmap without its file
 // header (the form bitmap resources take).
