@@ -16,6 +16,7 @@
 #include "case_times.h"
 #include "platform/win32/com_ref.h"
 #include "testing/headless_device.h"
+#include "testing/little_endian.h"
 #include "texture/decoded_image.h"
 
 #include <benchmark/benchmark.h>
@@ -38,17 +39,6 @@ namespace {
 
 constexpr int kSide = 4096;
 using Bytes = std::vector<std::uint8_t>;
-
-void put16(Bytes& out, std::uint32_t v)
-{
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(Bytes& out, std::uint32_t v)
-{
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
 
 // Flat regions with edges and a noisy band, as a drawing or a screenshot
 // has: run-length coding finds runs, but not everywhere. B, G, R, A.

@@ -37,6 +37,7 @@ struct Case {
 const Case kCases[] = {
     {"A8R8G8B8", D3DFMT_A8R8G8B8, 4, false},
     {"X8R8G8B8", D3DFMT_X8R8G8B8, 4, false},
+    {"R8G8B8", D3DFMT_R8G8B8, 3, false},
     {"R5G6B5_dither", D3DFMT_R5G6B5, 2, true},
     {"A4R4G4B4", D3DFMT_A4R4G4B4, 2, false},
     {"L8", D3DFMT_L8, 1, false},

@@ -18,6 +18,29 @@ constexpr unsigned R = 0, G = 1, B = 2, A = 3;
 template <typename Word, unsigned kSize, Field... kFields>
 using Unsigned = PackedLayout<ValueClass::Unsigned, Word, kSize, false, kFields...>;
 
+// Shared by the 512-bit row loops of the 8-bit formats, four pixels per
+// vector, each in a quarter of it.
+
+// The four pixels' offsets, each over its pixel's four lanes.
+__attribute__((target("avx512f"))) inline __m512 pixelOffsetLanes(const float offsets[4])
+{
+    return _mm512_setr_ps(offsets[0], offsets[0], offsets[0], offsets[0], offsets[1], offsets[1], offsets[1],
+                          offsets[1], offsets[2], offsets[2], offsets[2], offsets[2], offsets[3], offsets[3],
+                          offsets[3], offsets[3]);
+}
+
+// One 128-bit value per quarter, first to last.
+__attribute__((target("avx512f"))) inline __m512i laneQuarters(__m128i a, __m128i b, __m128i c, __m128i d)
+{
+    return _mm512_inserti32x4(_mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(a), b, 1), c, 2), d, 3);
+}
+
+// Four pixels' channels of 0 to 255, one per 32-bit lane, stored as colours.
+__attribute__((target("avx512f"))) inline void storeByteLanes(D3DXCOLOR* out, __m512i fields)
+{
+    _mm512_storeu_ps(&out->r, _mm512_mul_ps(_mm512_cvtepi32_ps(fields), _mm512_set1_ps(1.0f / 255.0f)));
+}
+
 // The four-byte formats of 8-bit channels, the commonest of all, one pixel
 // per vector: their channels are whole bytes, so unpacking and packing bytes
 // replaces the per-field shifts, and a swap of the bytes of r and b on the
@@ -74,16 +97,13 @@ struct Bytes8888 : Packed {
     // above.
     __attribute__((target("avx512f,avx512bw"))) static UINT decodeWide(const BYTE* pixels, D3DXCOLOR* out, UINT n)
     {
-        const __m512 scale = _mm512_set1_ps(1.0f / 255.0f);
         // Byte indexes per lane (-1 gives 0): red, green, blue, alpha of pixel k.
         auto pick = [](int k) {
             const int r = kRedInLowByte ? 0 : 2, b = kRedInLowByte ? 2 : 0;
             return _mm_setr_epi8(static_cast<char>(4 * k + r), -1, -1, -1, static_cast<char>(4 * k + 1), -1, -1, -1,
                                  static_cast<char>(4 * k + b), -1, -1, -1, static_cast<char>(4 * k + 3), -1, -1, -1);
         };
-        const __m512i order = _mm512_inserti32x4(
-            _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(pick(0)), pick(1), 1), pick(2), 2), pick(3),
-            3);
+        const __m512i order = laneQuarters(pick(0), pick(1), pick(2), pick(3));
         // An absent alpha reads as 255 / 255, which is exactly 1.
         const __m512i opaque = _mm512_set4_epi32(kAlpha ? 0 : 255, 0, 0, 0);
         UINT x = 0;
@@ -96,7 +116,7 @@ struct Bytes8888 : Packed {
                 __m512i fields = _mm512_shuffle_epi8(four, order);
                 if constexpr (!kAlpha)
                     fields = _mm512_or_si512(fields, opaque);
-                _mm512_storeu_ps(&out[x + i].r, _mm512_mul_ps(_mm512_cvtepi32_ps(fields), scale));
+                storeByteLanes(out + x + i, fields);
             }
         }
         return x;
@@ -109,9 +129,7 @@ struct Bytes8888 : Packed {
                                                                        const float offsets[4])
     {
         const __m512 scale = _mm512_set1_ps(255.0f);
-        const __m512 d = _mm512_setr_ps(offsets[0], offsets[0], offsets[0], offsets[0], offsets[1], offsets[1],
-                                        offsets[1], offsets[1], offsets[2], offsets[2], offsets[2], offsets[2],
-                                        offsets[3], offsets[3], offsets[3], offsets[3]);
+        const __m512 d = pixelOffsetLanes(offsets);
         // From r, g, b, a per pixel to the stored byte order; an unused top
         // byte becomes 0 (index -1).
         const int r = kRedInLowByte ? 0 : 2, b = kRedInLowByte ? 2 : 0;
@@ -179,15 +197,12 @@ struct R8G8B8 : Unsigned<std::uint32_t, 3, Field{B, 0, 8}, Field{G, 8, 8}, Field
     // loaded and stored under a mask.
     __attribute__((target("avx512f,avx512bw"))) static UINT decodeWide(const BYTE* pixels, D3DXCOLOR* out, UINT n)
     {
-        const __m512 scale = _mm512_set1_ps(1.0f / 255.0f);
         // Byte indexes per lane (-1 gives 0): red, green, blue of pixel k.
         auto pick = [](int k) {
             return _mm_setr_epi8(static_cast<char>(3 * k + 2), -1, -1, -1, static_cast<char>(3 * k + 1), -1, -1, -1,
                                  static_cast<char>(3 * k), -1, -1, -1, -1, -1, -1, -1);
         };
-        const __m512i order = _mm512_inserti32x4(
-            _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(pick(0)), pick(1), 1), pick(2), 2), pick(3),
-            3);
+        const __m512i order = laneQuarters(pick(0), pick(1), pick(2), pick(3));
         // The absent alpha reads as 255 / 255, which is exactly 1.
         const __m512i opaque = _mm512_set4_epi32(255, 0, 0, 0);
         UINT x = 0;
@@ -198,7 +213,7 @@ struct R8G8B8 : Unsigned<std::uint32_t, 3, Field{B, 0, 8}, Field{G, 8, 8}, Field
                 const __m512i four =
                     _mm512_broadcast_i32x4(_mm512_castsi512_si128(_mm512_maskz_loadu_epi8(0x0FFF, line + 3 * i)));
                 const __m512i fields = _mm512_or_si512(_mm512_shuffle_epi8(four, order), opaque);
-                _mm512_storeu_ps(&out[x + i].r, _mm512_mul_ps(_mm512_cvtepi32_ps(fields), scale));
+                storeByteLanes(out + x + i, fields);
             }
         }
         return x;
@@ -208,9 +223,7 @@ struct R8G8B8 : Unsigned<std::uint32_t, 3, Field{B, 0, 8}, Field{G, 8, 8}, Field
                                                                        const float offsets[4])
     {
         const __m512 scale = _mm512_set1_ps(255.0f);
-        const __m512 d = _mm512_setr_ps(offsets[0], offsets[0], offsets[0], offsets[0], offsets[1], offsets[1],
-                                        offsets[1], offsets[1], offsets[2], offsets[2], offsets[2], offsets[2],
-                                        offsets[3], offsets[3], offsets[3], offsets[3]);
+        const __m512 d = pixelOffsetLanes(offsets);
         // Stored bytes b, g, r of pixel k from its r, g, b, a lanes.
         const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
         UINT x = 0;

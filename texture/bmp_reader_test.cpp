@@ -2,6 +2,7 @@
 
 #include "base/heap.h"
 #include "testing/corpus.h"
+#include "testing/little_endian.h"
 #include "testing/test_device.h"
 #include "texture/decoded_image.h"
 
@@ -20,17 +21,6 @@ using namespace quillon;
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-void put16(Bytes& out, std::uint32_t value)
-{
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-void put32(Bytes& out, std::uint32_t value)
-{
-    put16(out, value & 0xFFFF);
-    put16(out, value >> 16);
-}
 
 // A bitmap as a writer would lay it out; every field can be set to a value
 // no writer would use.

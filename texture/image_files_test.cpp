@@ -4,6 +4,7 @@
 #include <d3dx.h>
 
 #include "testing/jpeg_writer.h"
+#include "testing/little_endian.h"
 #include "testing/test_device.h"
 
 #include <gtest/gtest.h>
@@ -23,17 +24,6 @@ using Bytes = std::vector<std::uint8_t>;
 const std::vector<std::uint32_t> kPicture = {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0};
 
 std::uint8_t channel(std::uint32_t argb, int shift) { return static_cast<std::uint8_t>(argb >> shift); }
-
-void put16(Bytes& out, std::uint32_t v)
-{
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(Bytes& out, std::uint32_t v)
-{
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
 
 // 24-bit, bottom row first, rows padded to 8 bytes.
 Bytes bareBitmap()
