@@ -18,10 +18,16 @@ struct ReaderEntry {
 
 // The order in which the file types are tried: the weakest test, the bare
 // DIB's, comes last. Readers still to come take their places here.
+// clang-format off
 constexpr ReaderEntry kReaders[] = {
-    {D3DXIFF_BMP, &ReadBmp}, {D3DXIFF_PPM, &ReadPpm}, {D3DXIFF_JPG, &ReadJpeg},
-    {D3DXIFF_TGA, &ReadTga}, {D3DXIFF_DIB, &ReadDib},
+    {D3DXIFF_BMP, &ReadBmp},
+    {D3DXIFF_PPM, &ReadPpm},
+    {D3DXIFF_JPG, &ReadJpeg},
+    {D3DXIFF_PNG, &ReadPng},
+    {D3DXIFF_TGA, &ReadTga},
+    {D3DXIFF_DIB, &ReadDib},
 };
+// clang-format on
 
 } // namespace
 

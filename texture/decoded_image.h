@@ -75,6 +75,7 @@ inline constexpr int kMaxJpegScans = 256;
 // palette of palettised formats); on failure it may leave memory attached,
 // which goes with the record.
 HRESULT ReadJpeg(DecodedImage& image, const void* data, UINT size, bool decode_pixels);
+HRESULT ReadPng(DecodedImage& image, const void* data, UINT size, bool decode_pixels);
 // A bitmap file, and the bare device-independent bitmap without its file
 // header (the form bitmap resources take).
 HRESULT ReadBmp(DecodedImage& image, const void* data, UINT size, bool decode_pixels);
