@@ -338,6 +338,70 @@ TEST(PngReader, TruncationsAndHostileHeaders)
     EXPECT_EQ(read(image, not_png), E_FAIL);
 }
 
+// A chunk's bytes: length, type, data and CRC.
+Bytes chunk(const char* type, const Bytes& data)
+{
+    Bytes out;
+    for (int shift : {24, 16, 8, 0})
+        out.push_back(static_cast<std::uint8_t>(data.size() >> shift));
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    const auto crc = static_cast<std::uint32_t>(crc32(0, out.data() + 4, static_cast<uInt>(out.size() - 4)));
+    for (int shift : {24, 16, 8, 0})
+        out.push_back(static_cast<std::uint8_t>(crc >> shift));
+    return out;
+}
+
+Bytes deflated(const Bytes& raw)
+{
+    uLongf length = compressBound(static_cast<uLong>(raw.size()));
+    Bytes out(length);
+    EXPECT_EQ(compress2(out.data(), &length, raw.data(), static_cast<uLong>(raw.size()), 9), Z_OK);
+    out.resize(length);
+    return out;
+}
+
+// A few kilobytes that inflate to tens of megabytes, where the image needs a
+// few hundred bytes or a text chunk asks for them: only what the image needs
+// is inflated, and the text is dropped at the chunk memory bound.
+TEST(PngReader, StreamsThatInflatePastTheirNeedAreBounded)
+{
+    const Bytes signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const Bytes header = {0, 0, 0, 16, 0, 0, 0, 16, 8, 0, 0, 0, 0}; // 16 x 16 grey, 8 bits
+    Bytes rows;
+    for (int y = 0; y < 16; ++y) {
+        rows.push_back(0); // no filter
+        for (int x = 0; x < 16; ++x)
+            rows.push_back(static_cast<std::uint8_t>(16 * y + x));
+    }
+    Bytes inflating = rows;
+    inflating.resize(rows.size() + (48u << 20), 0);
+    Bytes text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
+    const Bytes bomb = deflated(Bytes(48u << 20, 'a'));
+    text.insert(text.end(), bomb.begin(), bomb.end());
+    struct Case {
+        const char* name;
+        Bytes extra; // chunks before the image data
+        Bytes data;  // the image data, deflated
+    };
+    const Case cases[] = {
+        {"image data of 48 MB more than the rows", {}, deflated(inflating)},
+        {"a text chunk of 48 MB", chunk("zTXt", text), deflated(rows)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file = signature;
+        for (const Bytes& part : {chunk("IHDR", header), c.extra, chunk("IDAT", c.data), chunk("IEND", {})})
+            file.insert(file.end(), part.begin(), part.end());
+        ASSERT_LT(file.size(), 200000u);
+        DecodedImage image;
+        ASSERT_EQ(read(image, file), S_OK);
+        EXPECT_EQ(image.format, D3DFMT_L8);
+        for (UINT y = 0; y < 16; ++y)
+            ASSERT_EQ(std::memcmp(row(image, y), &rows[y * 17 + 1], 16), 0) << "row " << y;
+    }
+}
+
 TEST(PngReader, PngsBecomeTextures)
 {
     ComRef<IDirect3DDevice9> device = makeTestDevice();
