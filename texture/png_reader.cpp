@@ -11,6 +11,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstddef>
@@ -22,10 +23,13 @@ namespace quillon {
 
 namespace {
 
-// The bytes not yet read.
+// The bytes not yet read, and how many of them come before the next
+// chunk's length and type (libpng reads every chunk whole, in order, and
+// never across a chunk's end).
 struct PngSource {
     const BYTE* next;
     std::size_t left;
+    std::size_t beforeChunk;
 };
 
 // What the read needs released on every path, and the reason for a failure.
@@ -51,9 +55,19 @@ void readBytes(png_structp png, png_bytep out, png_size_t count)
     auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
     if (count > source->left)
         png_error(png, "read error");
+    // libpng allocates a chunk's length before it reads the contents, so a
+    // small file could have it reserve gigabytes; no chunk can be longer
+    // than the bytes that follow its header.
+    if (source->beforeChunk == 0 && count >= 8) {
+        const std::uint64_t length = png_get_uint_32(source->next);
+        if (length + 4 > source->left - 8)
+            png_error(png, "a chunk longer than the file");
+        source->beforeChunk = static_cast<std::size_t>(12 + length);
+    }
     std::memcpy(out, source->next, count);
     source->next += count;
     source->left -= count;
+    source->beforeChunk -= std::min(count, source->beforeChunk);
 }
 
 [[noreturn]] void jumpBack(png_structp png, png_const_charp message)
@@ -234,7 +248,7 @@ HRESULT ReadPng(DecodedImage& image, const void* data, UINT size, bool decode_pi
     if (png_sig_cmp(static_cast<png_const_bytep>(data), 0, size) != 0)
         return E_FAIL;
     PngRead read = {};
-    read.source = PngSource{static_cast<const BYTE*>(data), size};
+    read.source = PngSource{static_cast<const BYTE*>(data), size, 8}; // the signature comes first
     read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, jumpBack, ignoreWarning);
     if (read.png == nullptr)
         return E_OUTOFMEMORY;

@@ -2,6 +2,7 @@
 
 #include "base/heap.h"
 #include "pixel/format_table.h"
+#include "platform/win32/debug_trace.h"
 #include "testing/corpus.h"
 #include "testing/test_device.h"
 #include "texture/decoded_image.h"
@@ -88,20 +89,27 @@ Bytes writePng(const PngPicture& picture)
     return out;
 }
 
+// A chunk's bytes: length, type, data and CRC.
+Bytes chunk(const char* type, const Bytes& data)
+{
+    Bytes out;
+    for (int shift : {24, 16, 8, 0})
+        out.push_back(static_cast<std::uint8_t>(data.size() >> shift));
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    const auto crc = static_cast<std::uint32_t>(crc32(0, out.data() + 4, static_cast<uInt>(out.size() - 4)));
+    for (int shift : {24, 16, 8, 0})
+        out.push_back(static_cast<std::uint8_t>(crc >> shift));
+    return out;
+}
+
 // The file with one more chunk just after IHDR: for combinations libpng's
 // writer refuses, such as an sRGB chunk beside a gAMA that disagrees.
 Bytes withChunk(const Bytes& file, const char* type, const Bytes& data)
 {
-    Bytes chunk;
-    for (int shift : {24, 16, 8, 0})
-        chunk.push_back(static_cast<std::uint8_t>(data.size() >> shift));
-    chunk.insert(chunk.end(), type, type + 4);
-    chunk.insert(chunk.end(), data.begin(), data.end());
-    const auto crc = static_cast<std::uint32_t>(crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4)));
-    for (int shift : {24, 16, 8, 0})
-        chunk.push_back(static_cast<std::uint8_t>(crc >> shift));
+    const Bytes extra = chunk(type, data);
     Bytes out(file.begin(), file.begin() + 33); // signature and IHDR
-    out.insert(out.end(), chunk.begin(), chunk.end());
+    out.insert(out.end(), extra.begin(), extra.end());
     out.insert(out.end(), file.begin() + 33, file.end());
     return out;
 }
@@ -330,26 +338,27 @@ TEST(PngReader, TruncationsAndHostileHeaders)
     EXPECT_EQ(read(header, claiming(40, 30), false), S_OK);
     EXPECT_EQ(header.width, 40u);
 
+    // A chunk whose length claims more than the file holds is refused when
+    // its header is read, before libpng would reserve that length.
+    for (std::uint32_t length : {0x7FFFFFFFu, 0x671B0000u, 100u}) {
+        SCOPED_TRACE(length);
+        Bytes claim = withChunk(file, "tEXt", Bytes(12, 'a'));
+        for (int i = 0; i < 4; ++i)
+            claim[33 + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+        win32::ScopedTraceCapture trace;
+        for (bool decode : {false, true}) {
+            DecodedImage image;
+            EXPECT_EQ(read(image, claim, decode), E_FAIL);
+        }
+        EXPECT_NE(trace.text().find("PNG: a chunk longer than the file"), std::string::npos) << trace.text();
+    }
+
     // The signature alone: it passes, the header is missing.
     const Bytes eight(file.begin(), file.begin() + 8);
     DecodedImage image;
     EXPECT_EQ(read(image, eight), E_FAIL);
     const Bytes not_png = {0x89, 'P', 'N', 'H', '\r', '\n', 0x1A, '\n'};
     EXPECT_EQ(read(image, not_png), E_FAIL);
-}
-
-// A chunk's bytes: length, type, data and CRC.
-Bytes chunk(const char* type, const Bytes& data)
-{
-    Bytes out;
-    for (int shift : {24, 16, 8, 0})
-        out.push_back(static_cast<std::uint8_t>(data.size() >> shift));
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    const auto crc = static_cast<std::uint32_t>(crc32(0, out.data() + 4, static_cast<uInt>(out.size() - 4)));
-    for (int shift : {24, 16, 8, 0})
-        out.push_back(static_cast<std::uint8_t>(crc >> shift));
-    return out;
 }
 
 Bytes deflated(const Bytes& raw)
