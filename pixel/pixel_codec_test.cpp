@@ -1041,14 +1041,10 @@ TEST(PixelCodecRegion, SubBoxOfAVolumeIsAddressedRelativeToItsCorner)
 TEST(CreatePixelCodec, FormatsWithoutACodecFail)
 {
     // Non-lockable depth, codes outside the table, and (for now) the packed
-    // pair and block-compressed formats, whose codecs come later.
-    for (DWORD code : {D3DFMT_D16,       D3DFMT_D32,        D3DFMT_D15S1,
-                       D3DFMT_D24S8,     D3DFMT_D24X8,      D3DFMT_D24X4S4,
-                       D3DFMT_D24FS8,    D3DFMT_UNKNOWN,    static_cast<D3DFORMAT>(72),
-                       D3DFMT_INDEX16,   D3DFMT_VERTEXDATA, D3DFMT_MULTI2_ARGB8,
-                       D3DFMT_UYVY,      D3DFMT_YUY2,       D3DFMT_R8G8_B8G8,
-                       D3DFMT_G8R8_G8B8, D3DFMT_DXT1,       D3DFMT_DXT2,
-                       D3DFMT_DXT3,      D3DFMT_DXT4,       D3DFMT_DXT5}) {
+    // pair formats, whose codec comes later.
+    for (DWORD code : {D3DFMT_D16, D3DFMT_D32, D3DFMT_D15S1, D3DFMT_D24S8, D3DFMT_D24X8, D3DFMT_D24X4S4, D3DFMT_D24FS8,
+                       D3DFMT_UNKNOWN, static_cast<D3DFORMAT>(72), D3DFMT_INDEX16, D3DFMT_VERTEXDATA,
+                       D3DFMT_MULTI2_ARGB8, D3DFMT_UYVY, D3DFMT_YUY2, D3DFMT_R8G8_B8G8, D3DFMT_G8R8_G8B8}) {
         SCOPED_TRACE(code);
         TestImage image = makeImage(static_cast<D3DFORMAT>(code), 4, 4, 4);
         PixelCodecPtr codec;
@@ -1078,6 +1074,11 @@ TEST(CreatePixelCodec, EveryOrdinaryTableFormatHasACodecOfItsClass)
         case D3DFMT_A16B16G16R16F:
         case D3DFMT_G32R32F: return {ValueClass::Float, 64};
         case D3DFMT_A32B32G32R32F: return {ValueClass::Float, 128};
+        case D3DFMT_DXT1:
+        case D3DFMT_DXT2:
+        case D3DFMT_DXT3:
+        case D3DFMT_DXT4:
+        case D3DFMT_DXT5: return {ValueClass::Unsigned, 0}; // blocks: no bytes of a pixel's own
         default: return {ValueClass::None, 0};
         }
     };
@@ -1099,14 +1100,14 @@ TEST(CreatePixelCodec, EveryOrdinaryTableFormatHasACodecOfItsClass)
         EXPECT_EQ(codec->format, info.format);
         EXPECT_EQ(codec->valueClass, e.valueClass);
         EXPECT_EQ(codec->bytesPerPixel * 8, e.bits);
-        EXPECT_TRUE(codec->byteAddressable);
+        EXPECT_EQ(codec->byteAddressable, e.bits != 0);
         EXPECT_EQ(codec->hasPalette, info.kind == FormatKind::Palettized);
         EXPECT_EQ(codec->sourceClass, ValueClass::None);
         EXPECT_EQ(codec->ConversionRow, nullptr);
         EXPECT_EQ(codec->ditherTable, &RoundingTable);
     }
-    // 57 rows less 7 depth formats without a codec, 4 pair and 5 block formats.
-    EXPECT_EQ(with_codec, 57 - 7 - 4 - 5);
+    // 57 rows less 7 depth formats without a codec and 4 pair formats.
+    EXPECT_EQ(with_codec, 57 - 7 - 4);
 }
 
 TEST(CreatePixelCodec, AllocationFailures)
