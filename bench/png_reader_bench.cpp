@@ -21,6 +21,7 @@
 #include "case_times.h"
 #include "platform/win32/com_ref.h"
 #include "testing/headless_device.h"
+#include "testing/photo.h"
 #include "testing/png_writer.h"
 #include "texture/decoded_image.h"
 
@@ -32,13 +33,10 @@
 #define STBI_ONLY_PNG
 #include <stb/stb_image.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -56,28 +54,9 @@ struct Picture {
 const Picture kPictures[] = {
     {"2560x1600_rgb", 2560, 1600, 3}, {"2560x1600_rgba", 2560, 1600, 4}, {"2048x2048_rgb", 2048, 2048, 3}};
 
-// Smooth shapes with fine noise, so the file compresses like a photograph;
-// the alpha is a soft-edged ellipse, noisy too.
 Bytes photoPng(const Picture& p)
 {
-    Bytes samples(static_cast<std::size_t>(p.width) * p.height * p.channels);
-    std::mt19937 rng(11);
-    for (int y = 0; y < p.height; ++y) {
-        for (int x = 0; x < p.width; ++x) {
-            const double u = static_cast<double>(x) / p.width, v = static_cast<double>(y) / p.height;
-            std::uint8_t* px = &samples[(static_cast<std::size_t>(y) * p.width + x) * p.channels];
-            const int noise = static_cast<int>(rng() % 7) - 3;
-            auto level = [&](double t) { return static_cast<std::uint8_t>(std::clamp(t * 255.0 + noise, 0.0, 255.0)); };
-            px[0] = level(0.5 + 0.4 * std::sin(9.0 * u + 4.0 * v));
-            px[1] = level(0.5 + 0.4 * std::cos(7.0 * v - 3.0 * u * u));
-            px[2] = level(u * (1.0 - v));
-            if (p.channels == 4) {
-                const double r = std::hypot((u - 0.5) / 0.45, (v - 0.5) / 0.4);
-                px[3] = level(std::clamp((1.2 - r) * 2.0, 0.0, 1.0));
-            }
-        }
-    }
-    return writePng(p.width, p.height, p.channels, samples.data());
+    return writePng(p.width, p.height, p.channels, photoSamples(p.width, p.height, p.channels).data());
 }
 
 const Bytes& fileFor(const Picture& p)

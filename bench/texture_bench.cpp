@@ -18,15 +18,13 @@
 #include "platform/win32/com_ref.h"
 #include "testing/headless_device.h"
 #include "testing/jpeg_writer.h"
+#include "testing/photo.h"
 #include "texture/create_texture.h"
 #include "texture/decoded_image.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -41,23 +39,9 @@ struct Picture {
 
 const Picture kPictures[] = {{"2048x2048", 2048, 2048}, {"1920x1080", 1920, 1080}};
 
-// Smooth shapes with fine noise, so the file compresses like a photograph.
 std::vector<std::uint8_t> photoJpeg(const Picture& p)
 {
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(p.width) * p.height * 3);
-    std::mt19937 rng(11);
-    for (int y = 0; y < p.height; ++y) {
-        for (int x = 0; x < p.width; ++x) {
-            const double u = static_cast<double>(x) / p.width, v = static_cast<double>(y) / p.height;
-            std::uint8_t* px = &rgb[(static_cast<std::size_t>(y) * p.width + x) * 3];
-            const int noise = static_cast<int>(rng() % 7) - 3;
-            auto level = [&](double t) { return static_cast<std::uint8_t>(std::clamp(t * 255.0 + noise, 0.0, 255.0)); };
-            px[0] = level(0.5 + 0.4 * std::sin(9.0 * u + 4.0 * v));
-            px[1] = level(0.5 + 0.4 * std::cos(7.0 * v - 3.0 * u * u));
-            px[2] = level(u * (1.0 - v));
-        }
-    }
-    return quillon::writeJpeg(p.width, p.height, 3, rgb.data(), 90);
+    return quillon::writeJpeg(p.width, p.height, 3, quillon::photoSamples(p.width, p.height, 3).data(), 90);
 }
 
 UINT nextPowerOfTwo(UINT v)
