@@ -25,6 +25,7 @@ bool newLuminanceCodec(const ImageRegion& region, PixelCodecPtr& codec);
 bool newPaletteCodec(const ImageRegion& region, PixelCodecPtr& codec);
 bool newSignedCodec(const ImageRegion& region, PixelCodecPtr& codec);
 bool newFloatCodec(const ImageRegion& region, PixelCodecPtr& codec);
+bool newPackedPairCodec(const ImageRegion& region, PixelCodecPtr& codec);
 
 namespace codec_detail {
 

@@ -1040,15 +1040,11 @@ TEST(PixelCodecRegion, SubBoxOfAVolumeIsAddressedRelativeToItsCorner)
 
 TEST(CreatePixelCodec, FormatsWithoutACodecFail)
 {
-    // Non-lockable depth, codes outside the table, and (for now) the packed
-    // pair and block-compressed formats, whose codecs come later.
-    for (DWORD code : {D3DFMT_D16,       D3DFMT_D32,        D3DFMT_D15S1,
-                       D3DFMT_D24S8,     D3DFMT_D24X8,      D3DFMT_D24X4S4,
-                       D3DFMT_D24FS8,    D3DFMT_UNKNOWN,    static_cast<D3DFORMAT>(72),
-                       D3DFMT_INDEX16,   D3DFMT_VERTEXDATA, D3DFMT_MULTI2_ARGB8,
-                       D3DFMT_UYVY,      D3DFMT_YUY2,       D3DFMT_R8G8_B8G8,
-                       D3DFMT_G8R8_G8B8, D3DFMT_DXT1,       D3DFMT_DXT2,
-                       D3DFMT_DXT3,      D3DFMT_DXT4,       D3DFMT_DXT5}) {
+    // Non-lockable depth, codes outside the table, and (for now) the
+    // block-compressed formats, whose codecs come later.
+    for (DWORD code : {D3DFMT_D16, D3DFMT_D32, D3DFMT_D15S1, D3DFMT_D24S8, D3DFMT_D24X8, D3DFMT_D24X4S4, D3DFMT_D24FS8,
+                       D3DFMT_UNKNOWN, static_cast<D3DFORMAT>(72), D3DFMT_INDEX16, D3DFMT_VERTEXDATA,
+                       D3DFMT_MULTI2_ARGB8, D3DFMT_DXT1, D3DFMT_DXT2, D3DFMT_DXT3, D3DFMT_DXT4, D3DFMT_DXT5}) {
         SCOPED_TRACE(code);
         TestImage image = makeImage(static_cast<D3DFORMAT>(code), 4, 4, 4);
         PixelCodecPtr codec;
@@ -1084,6 +1080,8 @@ TEST(CreatePixelCodec, EveryOrdinaryTableFormatHasACodecOfItsClass)
     int with_codec = 0;
     for (const PixelFormatInfo& info : pixelFormatTable()) {
         SCOPED_TRACE(info.format);
+        if (isPairFormat(info.format))
+            continue; // not byte-addressable: tested with their own codec
         TestImage image = makeImage(info.format, 16, 4, 4);
         PixelCodecPtr codec;
         const HRESULT hr = CreatePixelCodec(image.region, codec);
