@@ -26,6 +26,7 @@ bool newPaletteCodec(const ImageRegion& region, PixelCodecPtr& codec);
 bool newSignedCodec(const ImageRegion& region, PixelCodecPtr& codec);
 bool newFloatCodec(const ImageRegion& region, PixelCodecPtr& codec);
 bool newBlockCodec(const ImageRegion& region, PixelCodecPtr& codec);
+bool newPackedPairCodec(const ImageRegion& region, PixelCodecPtr& codec);
 
 namespace codec_detail {
 

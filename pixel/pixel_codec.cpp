@@ -71,7 +71,8 @@ inline bool isSignedClass(ValueClass value_class)
 bool newCodec(const ImageRegion& region, PixelCodecPtr& made)
 {
     return newUnsignedCodec(region, made) || newLuminanceCodec(region, made) || newPaletteCodec(region, made) ||
-           newSignedCodec(region, made) || newFloatCodec(region, made) || newBlockCodec(region, made);
+           newSignedCodec(region, made) || newFloatCodec(region, made) || newBlockCodec(region, made) ||
+           newPackedPairCodec(region, made);
 }
 
 } // namespace

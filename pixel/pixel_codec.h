@@ -97,9 +97,10 @@ private:
 // Deleting goes through the virtual destructor and the codec's own heap.
 using PixelCodecPtr = std::unique_ptr<PixelCodec>;
 
-// A new codec for the region's format, its key already quantised. S_OK;
-// E_FAIL when the format has no codec (the packed pair and block-compressed
-// formats have none yet); E_OUTOFMEMORY. codec is written only on success.
+// A new codec for the region's format, its key already quantised (the pair
+// formats compare it as given). S_OK; E_FAIL when the format has no codec
+// (the block-compressed formats have none yet); E_OUTOFMEMORY. codec is
+// written only on success.
 HRESULT CreatePixelCodec(const ImageRegion& region, PixelCodecPtr& codec);
 
 // Gamma-encodes codec.width entries of row into codec.ConversionRow and

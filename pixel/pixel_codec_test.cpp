@@ -1040,11 +1040,10 @@ TEST(PixelCodecRegion, SubBoxOfAVolumeIsAddressedRelativeToItsCorner)
 
 TEST(CreatePixelCodec, FormatsWithoutACodecFail)
 {
-    // Non-lockable depth, codes outside the table, and (for now) the packed
-    // pair formats, whose codec comes later.
-    for (DWORD code : {D3DFMT_D16, D3DFMT_D32, D3DFMT_D15S1, D3DFMT_D24S8, D3DFMT_D24X8, D3DFMT_D24X4S4, D3DFMT_D24FS8,
-                       D3DFMT_UNKNOWN, static_cast<D3DFORMAT>(72), D3DFMT_INDEX16, D3DFMT_VERTEXDATA,
-                       D3DFMT_MULTI2_ARGB8, D3DFMT_UYVY, D3DFMT_YUY2, D3DFMT_R8G8_B8G8, D3DFMT_G8R8_G8B8}) {
+    // Non-lockable depth and codes outside the table.
+    for (DWORD code :
+         {D3DFMT_D16, D3DFMT_D32, D3DFMT_D15S1, D3DFMT_D24S8, D3DFMT_D24X8, D3DFMT_D24X4S4, D3DFMT_D24FS8,
+          D3DFMT_UNKNOWN, static_cast<D3DFORMAT>(72), D3DFMT_INDEX16, D3DFMT_VERTEXDATA, D3DFMT_MULTI2_ARGB8}) {
         SCOPED_TRACE(code);
         TestImage image = makeImage(static_cast<D3DFORMAT>(code), 4, 4, 4);
         PixelCodecPtr codec;
@@ -1078,7 +1077,11 @@ TEST(CreatePixelCodec, EveryOrdinaryTableFormatHasACodecOfItsClass)
         case D3DFMT_DXT2:
         case D3DFMT_DXT3:
         case D3DFMT_DXT4:
-        case D3DFMT_DXT5: return {ValueClass::Unsigned, 0}; // blocks: no bytes of a pixel's own
+        case D3DFMT_DXT5:
+        case D3DFMT_YUY2:
+        case D3DFMT_UYVY:
+        case D3DFMT_R8G8_B8G8:
+        case D3DFMT_G8R8_G8B8: return {ValueClass::Unsigned, 0}; // blocks and pairs: no bytes of a pixel's own
         default: return {ValueClass::None, 0};
         }
     };
@@ -1106,8 +1109,8 @@ TEST(CreatePixelCodec, EveryOrdinaryTableFormatHasACodecOfItsClass)
         EXPECT_EQ(codec->ConversionRow, nullptr);
         EXPECT_EQ(codec->ditherTable, &RoundingTable);
     }
-    // 57 rows less 7 depth formats without a codec and 4 pair formats.
-    EXPECT_EQ(with_codec, 57 - 7 - 4);
+    // 57 rows less 7 depth formats without a codec.
+    EXPECT_EQ(with_codec, 57 - 7);
 }
 
 TEST(CreatePixelCodec, AllocationFailures)

@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -124,8 +128,8 @@ TEST(SurfaceLoad, AFailedLoadThroughACopyLeavesTheSurfaceAlone)
     // A refused filter word, and a source format without a codec.
     EXPECT_EQ(loadPixels(surface.get(), before, 4, 4, nullptr, 6), D3DERR_INVALIDCALL);
     const RECT from = {0, 0, 4, 4};
-    EXPECT_EQ(D3DXLoadSurfaceFromMemory(surface.get(), nullptr, nullptr, before.data(), D3DFMT_UYVY, 16, nullptr, &from,
-                                        D3DX_FILTER_NONE, 0),
+    EXPECT_EQ(D3DXLoadSurfaceFromMemory(surface.get(), nullptr, nullptr, before.data(), D3DFMT_D24S8, 16, nullptr,
+                                        &from, D3DX_FILTER_NONE, 0),
               E_FAIL);
 
     ComRef<IDirect3DTexture9> readable = makeTexture(device.get(), 4, 4, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM);
@@ -348,6 +352,145 @@ TEST(SurfaceLoad, AColourKeyKeepsTheDeviceShortcutAway)
                                          D3DX_FILTER_NONE, 0),
               S_OK);
     EXPECT_EQ(readSurfacePixels(check.get()), (std::vector<std::uint32_t>{0u, 0xFF445566u, 0xFF778899u, 0u}));
+}
+
+// [SECTION] Packed pair surfaces
+
+// The bytes of a 16-bit-per-pixel surface, rows top down.
+std::vector<BYTE> readPairBytes(IDirect3DSurface9* surface)
+{
+    D3DSURFACE_DESC desc{};
+    surface->GetDesc(&desc);
+    D3DLOCKED_RECT locked{};
+    EXPECT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), S_OK);
+    std::vector<BYTE> bytes(static_cast<std::size_t>(desc.Width) * 2 * desc.Height);
+    for (UINT y = 0; y < desc.Height && locked.pBits != nullptr; ++y)
+        std::memcpy(&bytes[static_cast<std::size_t>(y) * desc.Width * 2],
+                    static_cast<const BYTE*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch,
+                    static_cast<std::size_t>(desc.Width) * 2);
+    surface->UnlockRect();
+    return bytes;
+}
+
+void writePairBytes(IDirect3DSurface9* surface, const std::vector<BYTE>& bytes)
+{
+    D3DSURFACE_DESC desc{};
+    surface->GetDesc(&desc);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(surface->LockRect(&locked, nullptr, 0), S_OK);
+    for (UINT y = 0; y < desc.Height; ++y)
+        std::memcpy(static_cast<BYTE*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch,
+                    &bytes[static_cast<std::size_t>(y) * desc.Width * 2], static_cast<std::size_t>(desc.Width) * 2);
+    surface->UnlockRect();
+}
+
+// Y0, U, Y1, V groups in the byte order of YUY2 or UYVY.
+std::vector<BYTE> yuvBytes(D3DFORMAT format, std::initializer_list<std::array<BYTE, 4>> groups)
+{
+    std::vector<BYTE> bytes;
+    for (const std::array<BYTE, 4>& g : groups) {
+        if (format == D3DFMT_YUY2)
+            bytes.insert(bytes.end(), {g[0], g[1], g[2], g[3]});
+        else
+            bytes.insert(bytes.end(), {g[1], g[0], g[3], g[2]});
+    }
+    return bytes;
+}
+
+// An X8R8G8B8 pixel from BT.601 with studio ranges (luma 16-235, chroma
+// 16-240 around 128), computed in double precision and rounded.
+std::uint32_t bt601Pixel(int y, int u, int v)
+{
+    const double l = (y - 16) / 219.0, cb = (u - 128) / 224.0, cr = (v - 128) / 224.0;
+    auto channel = [](double c) { return static_cast<std::uint32_t>(std::clamp(c, 0.0, 1.0) * 255.0 + 0.5); };
+    return channel(l + 1.402 * cr) << 16 | channel(l - 0.344136 * cb - 0.714136 * cr) << 8 | channel(l + 1.772 * cb);
+}
+
+// Within one level per channel of the double-precision reference.
+void expectNearPixels(const std::vector<std::uint32_t>& got, const std::vector<std::uint32_t>& expected)
+{
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        for (int shift : {0, 8, 16}) {
+            const int a = static_cast<int>(got[i] >> shift & 255), b = static_cast<int>(expected[i] >> shift & 255);
+            EXPECT_LE(std::abs(a - b), 1)
+                << "pixel " << i << " bits " << shift << ": " << std::hex << got[i] << " against " << expected[i];
+        }
+        EXPECT_EQ(got[i] >> 24, 0u) << i;
+    }
+}
+
+TEST(SurfaceLoad, YuvSurfacesConvertToAndFromX8R8G8B8)
+{
+    ComRef<IDirect3DDevice9> device = makeTestDevice();
+    // Red, black, white, blue over green, red, black, white.
+    const std::vector<std::uint32_t> colours = {0xFF0000, 0x000000, 0xFFFFFF, 0x0000FF,
+                                                0x00FF00, 0xFF0000, 0x000000, 0xFFFFFF};
+    // Chroma comes from the first pixel of each pair, rounded toward zero
+    // when negative (green: 55 and 35 where rounding would give 54 and 34).
+    const std::array<BYTE, 4> groups[] = {
+        {81, 91, 16, 240}, {235, 128, 41, 128}, {145, 55, 81, 35}, {16, 128, 235, 128}};
+    std::vector<std::uint32_t> decoded;
+    for (const std::array<BYTE, 4>& g : groups) {
+        decoded.push_back(bt601Pixel(g[0], g[1], g[3]));
+        decoded.push_back(bt601Pixel(g[2], g[1], g[3]));
+    }
+    const RECT whole = {0, 0, 4, 2};
+    for (D3DFORMAT format : {D3DFMT_YUY2, D3DFMT_UYVY}) {
+        SCOPED_TRACE(format);
+        const std::vector<BYTE> stored = yuvBytes(format, {groups[0], groups[1], groups[2], groups[3]});
+        ComRef<IDirect3DSurface9> yuv;
+        ASSERT_EQ(device->CreateOffscreenPlainSurface(4, 2, format, D3DPOOL_SYSTEMMEM, yuv.put(), nullptr), S_OK);
+        ASSERT_EQ(D3DXLoadSurfaceFromMemory(yuv.get(), nullptr, nullptr, colours.data(), D3DFMT_X8R8G8B8, 16, nullptr,
+                                            &whole, D3DX_FILTER_NONE, 0),
+                  S_OK);
+        EXPECT_EQ(readPairBytes(yuv.get()), stored);
+
+        ComRef<IDirect3DSurface9> rgb;
+        ASSERT_EQ(device->CreateOffscreenPlainSurface(4, 2, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, rgb.put(), nullptr),
+                  S_OK);
+        ASSERT_EQ(
+            D3DXLoadSurfaceFromSurface(rgb.get(), nullptr, nullptr, yuv.get(), nullptr, nullptr, D3DX_FILTER_NONE, 0),
+            S_OK);
+        expectNearPixels(readSurfacePixels(rgb.get()), decoded);
+
+        // The same bytes from memory.
+        ComRef<IDirect3DSurface9> fromMemory;
+        ASSERT_EQ(
+            device->CreateOffscreenPlainSurface(4, 2, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, fromMemory.put(), nullptr),
+            S_OK);
+        ASSERT_EQ(D3DXLoadSurfaceFromMemory(fromMemory.get(), nullptr, nullptr, stored.data(), format, 8, nullptr,
+                                            &whole, D3DX_FILTER_NONE, 0),
+                  S_OK);
+        EXPECT_EQ(readSurfacePixels(fromMemory.get()), readSurfacePixels(rgb.get()));
+        // Black and white at the ends of the luma range come back exactly.
+        EXPECT_EQ(readSurfacePixels(rgb.get())[6], 0u);
+        EXPECT_EQ(readSurfacePixels(rgb.get())[7], 0xFFFFFFu);
+    }
+}
+
+TEST(SurfaceLoad, PairToPairKeepsTheGroupsNeighbours)
+{
+    // Pixels 1-2 of one YUY2 row onto pixels 3-4 of another: both ends
+    // start and end inside a pair. Positive chroma and in-gamut colours
+    // re-encode to the bytes they came from.
+    ComRef<IDirect3DDevice9> device = makeTestDevice();
+    ComRef<IDirect3DSurface9> source, destination;
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(4, 1, D3DFMT_YUY2, D3DPOOL_SYSTEMMEM, source.put(), nullptr), S_OK);
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(8, 1, D3DFMT_YUY2, D3DPOOL_SYSTEMMEM, destination.put(), nullptr),
+              S_OK);
+    writePairBytes(source.get(), yuvBytes(D3DFMT_YUY2, {{{100, 150, 90, 140}}, {{60, 140, 180, 130}}}));
+    writePairBytes(
+        destination.get(),
+        yuvBytes(D3DFMT_YUY2, {{{1, 2, 3, 4}}, {{70, 160, 50, 150}}, {{200, 135, 120, 145}}, {{5, 6, 7, 8}}}));
+    const RECT from = {1, 0, 3, 1}, to = {3, 0, 5, 1};
+    ASSERT_EQ(
+        D3DXLoadSurfaceFromSurface(destination.get(), nullptr, &to, source.get(), nullptr, &from, D3DX_FILTER_NONE, 0),
+        S_OK);
+    // Pixel 3 takes source pixel 1's luma; pixel 4 starts its pair, so the
+    // pair takes source pixel 2's chroma with its luma.
+    EXPECT_EQ(readPairBytes(destination.get()),
+              yuvBytes(D3DFMT_YUY2, {{{1, 2, 3, 4}}, {{70, 160, 90, 150}}, {{60, 140, 120, 130}}, {{5, 6, 7, 8}}}));
 }
 
 // [SECTION] Files and volumes
