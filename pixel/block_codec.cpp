@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace quillon {
 
@@ -46,7 +47,19 @@ public:
         , alignedBottom_(roundUp(regionBox.Bottom))
         , blocksAcross_((alignedRight_ - alignedLeft_) / 4)
         , blockRows_((alignedBottom_ - alignedTop_) / 4)
-    {}
+    {
+        // Everything a blit writing rows in order needs is made here, so that
+        // a shortage fails the codec's creation instead of dropping rows.
+        cache_.reset(static_cast<D3DXCOLOR*>(heapAllocate(blockRowBytes())));
+        spare_ = static_cast<D3DXCOLOR*>(heapAllocate(blockRowBytes()));
+        if (tableEntries() <= SIZE_MAX / sizeof(PendingBlockRow)) {
+            table_.reset(static_cast<PendingBlockRow*>(heapAllocate(sizeof(PendingBlockRow) * tableEntries())));
+            if (table_)
+                std::memset(table_.get(), 0, sizeof(PendingBlockRow) * tableEntries());
+        }
+    }
+
+    bool complete() const { return cache_ && spare_ != nullptr && table_; }
 
     ~BlockCodec() override
     {
@@ -56,17 +69,13 @@ public:
             for (std::size_t i = 0; i < tableEntries(); ++i)
                 heapFree(table_[i].buffer);
         }
+        heapFree(spare_);
     }
 
     void DecodeRow(UINT y, UINT z, D3DXCOLOR* row) override
     {
         y += regionBox.Top;
         z += regionBox.Front;
-        if (!cache_) {
-            cache_.reset(static_cast<D3DXCOLOR*>(heapAllocate(blockRowBytes())));
-            if (!cache_)
-                return;
-        }
         const UINT block_top = y & ~3u;
         if (!cacheValid_ || cachedTop_ != block_top || cachedSlice_ != z) {
             decodeBlocks(cache_.get(), block_top, z, 0, blocksAcross_);
@@ -91,18 +100,12 @@ public:
     {
         y += regionBox.Top;
         z += regionBox.Front;
-        if (!table_) {
-            if (tableEntries() > SIZE_MAX / sizeof(PendingBlockRow))
-                return;
-            table_.reset(static_cast<PendingBlockRow*>(heapAllocate(sizeof(PendingBlockRow) * tableEntries())));
-            if (!table_)
-                return;
-            std::memset(table_.get(), 0, sizeof(PendingBlockRow) * tableEntries());
-        }
         const std::size_t entry = static_cast<std::size_t>(z - regionBox.Front) * blockRows_ + ((y - alignedTop_) >> 2);
         PendingBlockRow& pending = table_[entry];
         if (pending.buffer == nullptr) {
-            pending.buffer = static_cast<D3DXCOLOR*>(heapAllocate(blockRowBytes()));
+            // Rows written out of order can need more than one buffer.
+            pending.buffer = spare_ != nullptr ? std::exchange(spare_, nullptr)
+                                               : static_cast<D3DXCOLOR*>(heapAllocate(blockRowBytes()));
             if (pending.buffer == nullptr)
                 return;
             pending.rowMask = 0;
@@ -119,9 +122,12 @@ public:
             return;
 
         encodeBlocks(pending.buffer, block_top, z);
-        // The next block row, if it has not begun, takes the buffer over.
+        // The next block row, if it has not begun, takes the buffer over;
+        // otherwise it is kept for the next block row to begin.
         if (entry + 1 < tableEntries() && table_[entry + 1].rowMask == 0 && table_[entry + 1].buffer == nullptr)
             table_[entry + 1].buffer = pending.buffer;
+        else if (spare_ == nullptr)
+            spare_ = pending.buffer;
         else
             heapFree(pending.buffer);
         pending.buffer = nullptr;
@@ -223,6 +229,7 @@ private:
     const UINT blocksAcross_, blockRows_;
 
     std::unique_ptr<D3DXCOLOR, HeapDeleter> cache_;
+    D3DXCOLOR* spare_ = nullptr; // a block row's buffer no pending row holds
     bool cacheValid_ = false;
     UINT cachedTop_ = 0, cachedSlice_ = 0;
     // One entry per block row of each slice, made on the first write.
@@ -266,10 +273,15 @@ private:
 template <D3DFORMAT Format>
 bool newDxtCodec(const ImageRegion& region, PixelCodecPtr& codec)
 {
+    codec.reset();
     if (region.region.Right > UINT32_MAX - 3 || region.region.Bottom > UINT32_MAX - 3)
-        codec.reset();
-    else
-        codec.reset(new (std::nothrow) DxtCodec<Format>(region));
+        return true;
+    auto* made = new (std::nothrow) DxtCodec<Format>(region);
+    if (made != nullptr && !made->complete()) {
+        delete made;
+        made = nullptr;
+    }
+    codec.reset(made);
     return true;
 }
 

@@ -231,25 +231,42 @@ TEST(BlockCodec, ColourKeyOnDxt1)
     }
 }
 
-// With no memory for the cache or the pending rows, rows are left alone.
-TEST(BlockCodec, RowsWithoutMemoryChangeNothing)
+// The codec is made with all a blit needs: short of memory it is not made
+// at all (so the blit reports it), and once made, rows written and read in
+// order ask for nothing more.
+TEST(BlockCodec, MemoryIsTakenWhenTheCodecIsMade)
 {
-    BlockImage image = makeBlockImage(D3DFMT_DXT5, 8, 4);
-    std::mt19937 rng(5);
-    for (BYTE& b : image.bytes)
-        b = static_cast<BYTE>(rng());
-    const std::vector<BYTE> stored = image.bytes;
+    BlockImage image = makeBlockImage(D3DFMT_DXT5, 8, 8);
+    for (int successes = 0; successes < 4; ++successes) {
+        ScopedHeapFailure fail(successes);
+        PixelCodecPtr codec;
+        EXPECT_EQ(CreatePixelCodec(image.region, codec), E_OUTOFMEMORY) << successes;
+        EXPECT_EQ(codec, nullptr);
+    }
     PixelCodecPtr codec = codecFor(image.region);
     ASSERT_TRUE(codec);
     ScopedHeapFailure no_heap(0);
     D3DXCOLOR row[8];
-    std::fill(row, row + 8, D3DXCOLOR(0.25f, 0.5f, 0.75f, 1.0f));
-    codec->DecodeRow(0, 0, row);
-    EXPECT_EQ(row[7], D3DXCOLOR(0.25f, 0.5f, 0.75f, 1.0f));
-    for (UINT y = 0; y < 4; ++y)
+    for (UINT y = 0; y < 8; ++y) {
+        for (UINT x = 0; x < 8; ++x)
+            row[x] = picture(x, y, 0);
         codec->EncodeRow(y, 0, row);
-    codec.reset();
-    EXPECT_EQ(image.bytes, stored);
+    }
+    for (UINT by = 0; by < 2; ++by) {
+        for (UINT bx = 0; bx < 2; ++bx) {
+            D3DXCOLOR block[16];
+            for (UINT i = 0; i < 16; ++i)
+                block[i] = picture(4 * bx + i % 4, 4 * by + i / 4, 0);
+            std::uint8_t expected[16];
+            EncodeDXT5Block(expected, block);
+            EXPECT_EQ(std::memcmp(expected, blockAt(image, bx, by), 16), 0) << bx << ", " << by;
+        }
+    }
+    codec->DecodeRow(5, 0, row);
+    D3DXCOLOR block[16];
+    DecodeDXT5Block(block, blockAt(image, 1, 1));
+    EXPECT_EQ(row[7], block[7]);
+    EXPECT_EQ(no_heap.failures(), 0);
 }
 
 } // namespace

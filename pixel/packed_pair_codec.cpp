@@ -47,8 +47,11 @@ public:
         , pairWidth_(alignedRight_ - alignedLeft_)
     {
         cache_ = static_cast<D3DXCOLOR*>(heapAllocate(sizeof(D3DXCOLOR) * static_cast<std::size_t>(pairWidth_)));
-        valid_ = cache_ != nullptr;
     }
+
+    // A codec without its row cache could move no row; the factory hands
+    // none out, so the blit reports the shortage instead of writing nothing.
+    bool hasCache() const { return cache_ != nullptr; }
 
     ~PackedPairCodec() override
     {
@@ -58,8 +61,7 @@ public:
 
     void DecodeRow(UINT y, UINT z, D3DXCOLOR* row) override
     {
-        if (FAILED(FetchRow(y + regionBox.Top, z + regionBox.Front, true)))
-            return;
+        FetchRow(y + regionBox.Top, z + regionBox.Front, true);
         std::copy_n(cache_ + (regionBox.Left - alignedLeft_), width, row);
         finishDecodeRow(row);
     }
@@ -69,8 +71,7 @@ public:
         row = prepareEncodeRow(row);
         // A region that does not cover whole groups keeps the stored halves
         // of its edge groups: read the row first.
-        if (FAILED(FetchRow(y + regionBox.Top, z + regionBox.Front, width != pairWidth_)))
-            return;
+        FetchRow(y + regionBox.Top, z + regionBox.Front, width != pairWidth_);
         std::copy_n(row, width, cache_ + (regionBox.Left - alignedLeft_));
         dirty_ = true;
     }
@@ -80,14 +81,11 @@ public:
     HRESULT QuantizeColorKey(const ImageRegion&) override { return S_OK; }
 
     // Makes row y of slice z (absolute) the cached row, writing back the
-    // previous one first; decodes it from memory when read. E_OUTOFMEMORY
-    // when the cache could not be allocated.
-    HRESULT FetchRow(UINT y, UINT z, bool read)
+    // previous one first; decodes it from memory when read.
+    void FetchRow(UINT y, UINT z, bool read)
     {
-        if (!valid_)
-            return E_OUTOFMEMORY;
         if (y >= rowFirst_ && y < rowEnd_ && z >= sliceFirst_ && z < sliceEnd_)
-            return S_OK;
+            return;
         CommitRow();
         rowFirst_ = y;
         rowEnd_ = y + 1;
@@ -98,19 +96,17 @@ public:
             for (UINT k = 0; k < pairWidth_; k += 2, group += 4)
                 decodeGroup(group, cache_ + k);
         }
-        return S_OK;
     }
 
-    // Writes the cached row back if it changed. Always S_OK.
-    HRESULT CommitRow()
+    // Writes the cached row back if it changed.
+    void CommitRow()
     {
-        if (dirty_ && valid_) {
+        if (dirty_) {
             BYTE* group = firstGroup(rowFirst_, sliceFirst_);
             for (UINT k = 0; k < pairWidth_; k += 2, group += 4)
                 encodeGroup(group, cache_ + k);
             dirty_ = false;
         }
-        return S_OK;
     }
 
 private:
@@ -185,7 +181,6 @@ private:
     UINT rowFirst_ = 0, rowEnd_ = 0;
     UINT sliceFirst_ = 0, sliceEnd_ = 0;
     D3DXCOLOR* cache_ = nullptr;
-    bool valid_ = false; // the cache was allocated
     bool dirty_ = false; // the cache holds changes not yet written back
 };
 
@@ -199,7 +194,12 @@ public:
 template <typename Codec>
 bool newPair(const ImageRegion& region, PixelCodecPtr& codec)
 {
-    codec.reset(new (std::nothrow) Codec(region));
+    auto* made = new (std::nothrow) Codec(region);
+    if (made != nullptr && !made->hasCache()) {
+        delete made;
+        made = nullptr;
+    }
+    codec.reset(made);
     return true;
 }
 

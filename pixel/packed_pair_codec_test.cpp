@@ -435,24 +435,15 @@ TEST(PackedPairCodec, AllocationFailures)
             EXPECT_EQ(CreatePixelCodec(image.region, codec), E_OUTOFMEMORY);
             EXPECT_EQ(codec, nullptr);
         }
-        // The codec itself is made but its row cache is not: rows do nothing.
+        // The codec is made but its row cache is not: no codec either, so
+        // a blit reports the shortage rather than writing nothing.
         PixelCodecPtr codec;
         {
             ScopedHeapFailure fail(1);
-            ASSERT_EQ(CreatePixelCodec(image.region, codec), S_OK);
+            EXPECT_EQ(CreatePixelCodec(image.region, codec), E_OUTOFMEMORY);
             EXPECT_EQ(fail.failures(), 1);
+            EXPECT_EQ(codec, nullptr);
         }
-        const D3DXCOLOR sentinel(-3, -3, -3, -3);
-        D3DXCOLOR row[4] = {sentinel, sentinel, sentinel, sentinel};
-        codec->DecodeRow(0, 0, row);
-        for (const D3DXCOLOR& c : row)
-            EXPECT_EQ(c, sentinel);
-        const D3DXCOLOR white[4] = {bytes(255, 255, 255), bytes(255, 255, 255), bytes(255, 255, 255),
-                                    bytes(255, 255, 255)};
-        codec->EncodeRow(0, 0, white);
-        codec->EncodeRow(1, 0, white);
-        codec.reset();
-        EXPECT_EQ(image.bytes, std::vector<BYTE>(image.bytes.size(), 0x5A));
 
         // The key is taken as given, so a keyed codec needs nothing more
         // than the codec and its cache.

@@ -99,7 +99,7 @@ using PixelCodecPtr = std::unique_ptr<PixelCodec>;
 
 // A new codec for the region's format, its key already quantised (the pair
 // formats compare it as given). S_OK; E_FAIL when the format has no codec
-// (the block-compressed formats have none yet); E_OUTOFMEMORY. codec is
+// (the depth formats that cannot be locked); E_OUTOFMEMORY. codec is
 // written only on success.
 HRESULT CreatePixelCodec(const ImageRegion& region, PixelCodecPtr& codec);
 
