@@ -6,9 +6,12 @@
 // around the region keep their stored values; blocks that reach past the
 // image's edge are filled by repeating its last pixels.
 #include "base/heap.h"
+#include "base/parallel_for.h"
 #include "pixel/codec_families.h"
 #include "pixel/dxt_blocks.h"
+#include "pixel/dxt_lanes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -185,14 +188,31 @@ private:
         }
     }
 
+    // Encodes a complete block row. Blocks go through the encoder eight at
+    // a time where the processor has the lanes for it, and a wide row
+    // shares its groups among the cores; a block's bytes are the same
+    // whichever way and wherever it is encoded.
     void encodeBlocks(const D3DXCOLOR* buffer, UINT block_top, UINT z)
+    {
+        const std::size_t groups = (blocksAcross_ + kEncodeLanes - 1) / kEncodeLanes;
+        parallelFor(groups, 1, [&](std::size_t first, std::size_t end) {
+            for (std::size_t g = first; g < end; ++g)
+                encodeGroup(buffer, block_top, z, static_cast<UINT>(g * kEncodeLanes));
+        });
+    }
+
+    void encodeGroup(const D3DXCOLOR* buffer, UINT block_top, UINT z, UINT first) const
     {
         // Pixels past the image's edge repeat those inside it: a block one
         // pixel wide repeats column 0, two wide 0 1 0 1, three wide 0 1 2 1.
         static constexpr UINT kRepeat[4] = {0, 0, 0, 1};
         const UINT rows = extent_.Bottom - block_top;
-        for (UINT b = 0; b < blocksAcross_; ++b) {
-            D3DXCOLOR block[16];
+        const int count = static_cast<int>(std::min<UINT>(kEncodeLanes, blocksAcross_ - first));
+        D3DXCOLOR blocks[kEncodeLanes][16];
+        BYTE* out[kEncodeLanes];
+        for (int l = 0; l < count; ++l) {
+            const UINT b = first + static_cast<UINT>(l);
+            D3DXCOLOR* block = blocks[l];
             for (UINT r = 0; r < 4; ++r)
                 std::memcpy(block + 4 * r, buffer + pixelOffset(r, 4 * b), sizeof(D3DXCOLOR) * 4);
             const UINT cols = extent_.Right - (alignedLeft_ + 4 * b);
@@ -205,7 +225,13 @@ private:
                 for (UINT r = rows; r < 4; ++r)
                     std::memcpy(block + 4 * r, block + 4 * kRepeat[r], sizeof(D3DXCOLOR) * 4);
             }
-            encoder_(blockAt(block_top, z, b), block);
+            out[l] = blockAt(block_top, z, b);
+        }
+        if (laneEncodingAvailable()) {
+            EncodeDXTBlocksInLanes(format, blocks, out, count);
+        } else {
+            for (int l = 0; l < count; ++l)
+                encoder_(out[l], blocks[l]);
         }
     }
 

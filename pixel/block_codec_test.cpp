@@ -2,6 +2,7 @@
 // uses it: whole images and sub-rectangles written a pixel row at a time,
 // the blocks at the image's edges, the read cache and the colour key.
 #include "base/heap.h"
+#include "base/parallel_for.h"
 #include "pixel/dxt_blocks.h"
 #include "pixel/pixel_codec.h"
 
@@ -229,6 +230,31 @@ TEST(BlockCodec, ColourKeyOnDxt1)
         for (UINT x = 0; x < 4; ++x)
             EXPECT_EQ(row[x], y < 2 ? D3DXCOLOR(0.0f, 0.0f, 0.0f, 0.0f) : kept) << x << ", " << y;
     }
+}
+
+// A wide image is shared among the cores a group of blocks at a time: the
+// bytes are those of one core.
+TEST(BlockCodec, SameBytesOnOneCoreAndOnMany)
+{
+    std::vector<BYTE> results[2];
+    for (unsigned threads : {1u, 2u}) {
+        setParallelThreads(threads);
+        BlockImage image = makeBlockImage(D3DFMT_DXT5, 300, 12);
+        {
+            PixelCodecPtr codec = codecFor(image.region);
+            ASSERT_TRUE(codec);
+            std::vector<D3DXCOLOR> row(300);
+            for (UINT y = 0; y < 12; ++y) {
+                for (UINT x = 0; x < 300; ++x)
+                    row[x] = D3DXCOLOR(static_cast<float>(x % 17) / 16.0f, static_cast<float>(y) / 11.0f,
+                                       static_cast<float>((x * y) % 23) / 22.0f, static_cast<float>(x % 5) / 4.0f);
+                codec->EncodeRow(y, 0, row.data());
+            }
+        }
+        results[threads - 1] = image.bytes;
+    }
+    setParallelThreads(0);
+    EXPECT_EQ(results[0], results[1]);
 }
 
 // The codec is made with all a blit needs: short of memory it is not made

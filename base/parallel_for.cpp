@@ -1,0 +1,151 @@
+#include "base/parallel_for.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace quillon {
+
+namespace {
+
+constexpr unsigned kMostThreads = 8;
+
+unsigned defaultThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads); }
+
+// The workers wait for a job, take chunks from a shared counter until none
+// is left, and say so. One job at a time: running_ marks it. Jobs tend to
+// come in quick runs (a block row of a texture after another), so workers
+// and the caller spin a little before they sleep: waking a sleeping thread
+// costs more than a short job.
+class Pool {
+public:
+    ~Pool()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopping_.store(true);
+        }
+        wake_.notify_all();
+        for (std::thread& t : workers_)
+            t.join();
+    }
+
+    void run(std::size_t count, std::size_t chunk, const std::function<void(std::size_t, std::size_t)>& body)
+    {
+        const std::size_t chunks = (count + chunk - 1) / chunk;
+        const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(threads_.load(), chunks));
+        bool idle = false;
+        if (threads <= 1 || !running_.compare_exchange_strong(idle, true)) {
+            for (std::size_t first = 0; first < count; first += chunk)
+                body(first, std::min(count, first + chunk));
+            return;
+        }
+        startWorkers(threads - 1);
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            body_ = &body;
+            count_ = count;
+            chunk_ = chunk;
+            next_.store(0);
+            helpers_ = threads - 1;
+            working_.store(threads - 1);
+            generation_.fetch_add(1);
+        }
+        wake_.notify_all();
+        work();
+        for (int spin = 0; spin < kSpins && working_.load() != 0; ++spin)
+            pause();
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            done_.wait(lock, [&] { return working_.load() == 0; });
+            body_ = nullptr;
+        }
+        running_.store(false);
+    }
+
+    std::atomic<unsigned> threads_{defaultThreads()};
+
+private:
+    static constexpr int kSpins = 4000; // about a tenth of a millisecond
+
+    static void pause() { _mm_pause(); }
+
+    void startWorkers(unsigned wanted)
+    {
+        // A new worker counts the jobs from now on, the coming one included.
+        const std::uint64_t now = generation_.load();
+        while (workers_.size() < wanted)
+            workers_.emplace_back([this, now] { serve(now); });
+    }
+
+    void work()
+    {
+        for (;;) {
+            const std::size_t first = next_.fetch_add(chunk_);
+            if (first >= count_)
+                return;
+            (*body_)(first, std::min(count_, first + chunk_));
+        }
+    }
+
+    void serve(std::uint64_t seen)
+    {
+        for (;;) {
+            for (int spin = 0; spin < kSpins && generation_.load() == seen && !stopping_.load(); ++spin)
+                pause();
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [&] { return stopping_.load() || (generation_.load() != seen && helpers_ > 0); });
+            if (stopping_.load())
+                return;
+            seen = generation_.load();
+            --helpers_;
+            lock.unlock();
+            work();
+            lock.lock();
+            if (working_.fetch_sub(1) == 1)
+                done_.notify_one();
+        }
+    }
+
+    std::atomic<bool> running_{false}; // a job is under way
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::vector<std::thread> workers_;
+    const std::function<void(std::size_t, std::size_t)>* body_ = nullptr;
+    std::size_t count_ = 0, chunk_ = 1;
+    std::atomic<std::size_t> next_{0};
+    unsigned helpers_ = 0;             // workers still to join the current job
+    std::atomic<unsigned> working_{0}; // workers of the current job not yet finished
+    std::atomic<std::uint64_t> generation_{0};
+    std::atomic<bool> stopping_{false};
+};
+
+Pool& pool()
+{
+    static Pool instance;
+    return instance;
+}
+
+} // namespace
+
+void parallelFor(std::size_t count, std::size_t chunk, const std::function<void(std::size_t, std::size_t)>& body)
+{
+    if (count == 0)
+        return;
+    pool().run(count, std::max<std::size_t>(chunk, 1), body);
+}
+
+unsigned parallelThreads() { return pool().threads_.load(); }
+
+void setParallelThreads(unsigned threads)
+{
+    pool().threads_.store(threads == 0 ? defaultThreads() : std::min(threads, kMostThreads));
+}
+
+} // namespace quillon
