@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace quillon {
@@ -36,16 +37,15 @@ public:
             t.join();
     }
 
-    void run(std::size_t count, std::size_t chunk, const std::function<void(std::size_t, std::size_t)>& body)
+    // Hands a job to the workers; false when it must run on its caller alone
+    // (one thread, or another job under way).
+    bool post(std::size_t count, std::size_t chunk, const std::function<void(std::size_t, std::size_t)>& body)
     {
         const std::size_t chunks = (count + chunk - 1) / chunk;
         const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(threads_.load(), chunks));
         bool idle = false;
-        if (threads <= 1 || !running_.compare_exchange_strong(idle, true)) {
-            for (std::size_t first = 0; first < count; first += chunk)
-                body(first, std::min(count, first + chunk));
-            return;
-        }
+        if (threads <= 1 || !running_.compare_exchange_strong(idle, true))
+            return false;
         startWorkers(threads - 1);
         {
             const std::lock_guard<std::mutex> lock(mutex_);
@@ -58,6 +58,13 @@ public:
             generation_.fetch_add(1);
         }
         wake_.notify_all();
+        return true;
+    }
+
+    // The caller takes the chunks still left of the posted job, then waits
+    // for the workers' to end.
+    void finish()
+    {
         work();
         for (int spin = 0; spin < kSpins && working_.load() != 0; ++spin)
             pause();
@@ -132,13 +139,42 @@ Pool& pool()
     return instance;
 }
 
+void runOnCaller(std::size_t count, std::size_t chunk, const std::function<void(std::size_t, std::size_t)>& body)
+{
+    for (std::size_t first = 0; first < count; first += chunk)
+        body(first, std::min(count, first + chunk));
+}
+
 } // namespace
 
 void parallelFor(std::size_t count, std::size_t chunk, const std::function<void(std::size_t, std::size_t)>& body)
 {
     if (count == 0)
         return;
-    pool().run(count, std::max<std::size_t>(chunk, 1), body);
+    chunk = std::max<std::size_t>(chunk, 1);
+    if (pool().post(count, chunk, body))
+        pool().finish();
+    else
+        runOnCaller(count, chunk, body);
+}
+
+void BackgroundJob::start(std::size_t count, std::size_t chunk, std::function<void(std::size_t, std::size_t)> body)
+{
+    finish();
+    if (count == 0)
+        return;
+    chunk = std::max<std::size_t>(chunk, 1);
+    body_ = std::move(body);
+    posted_ = pool().post(count, chunk, body_);
+    if (!posted_)
+        runOnCaller(count, chunk, body_);
+}
+
+void BackgroundJob::finish()
+{
+    if (posted_)
+        pool().finish();
+    posted_ = false;
 }
 
 unsigned parallelThreads() { return pool().threads_.load(); }

@@ -15,6 +15,26 @@ namespace quillon {
 // caller alone.
 void parallelFor(std::size_t count, std::size_t chunk, const std::function<void(std::size_t, std::size_t)>& body);
 
+// A job the workers begin at once while its caller goes on: finish() (or
+// destruction) has the caller take the chunks still left and waits for the
+// rest. With no worker free it runs on the caller within start(). Only one
+// such job runs at a time; a parallelFor meanwhile runs on its caller.
+class BackgroundJob {
+public:
+    BackgroundJob() = default;
+    ~BackgroundJob() { finish(); }
+    BackgroundJob(const BackgroundJob&) = delete;
+    BackgroundJob& operator=(const BackgroundJob&) = delete;
+
+    // Finishes the job before, if any.
+    void start(std::size_t count, std::size_t chunk, std::function<void(std::size_t, std::size_t)> body);
+    void finish();
+
+private:
+    std::function<void(std::size_t, std::size_t)> body_;
+    bool posted_ = false;
+};
+
 // The threads a job may use, the caller included: at first the number of
 // processors, at most 8. Tests and benchmarks set it (1 runs everything on
 // the caller); 0 goes back to the default.

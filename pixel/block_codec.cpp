@@ -54,7 +54,8 @@ public:
         // Everything a blit writing rows in order needs is made here, so that
         // a shortage fails the codec's creation instead of dropping rows.
         cache_.reset(static_cast<D3DXCOLOR*>(heapAllocate(blockRowBytes())));
-        spare_ = static_cast<D3DXCOLOR*>(heapAllocate(blockRowBytes()));
+        for (D3DXCOLOR*& spare : spares_)
+            spare = static_cast<D3DXCOLOR*>(heapAllocate(blockRowBytes()));
         if (tableEntries() <= SIZE_MAX / sizeof(PendingBlockRow)) {
             table_.reset(static_cast<PendingBlockRow*>(heapAllocate(sizeof(PendingBlockRow) * tableEntries())));
             if (table_)
@@ -62,17 +63,19 @@ public:
         }
     }
 
-    bool complete() const { return cache_ && spare_ != nullptr && table_; }
+    bool complete() const { return cache_ && spares_[0] != nullptr && spares_[1] != nullptr && table_; }
 
     ~BlockCodec() override
     {
+        finishEncoding();
         // Block rows still missing rows are dropped: the blitter writes every
         // row of a region, so only an earlier failure leaves any.
         if (table_) {
             for (std::size_t i = 0; i < tableEntries(); ++i)
                 heapFree(table_[i].buffer);
         }
-        heapFree(spare_);
+        for (D3DXCOLOR* spare : spares_)
+            heapFree(spare);
     }
 
     void DecodeRow(UINT y, UINT z, D3DXCOLOR* row) override
@@ -81,6 +84,7 @@ public:
         z += regionBox.Front;
         const UINT block_top = y & ~3u;
         if (!cacheValid_ || cachedTop_ != block_top || cachedSlice_ != z) {
+            finishEncodingOf(block_top, z);
             decodeBlocks(cache_.get(), block_top, z, 0, blocksAcross_);
             cacheValid_ = true;
             cachedTop_ = block_top;
@@ -106,9 +110,7 @@ public:
         const std::size_t entry = static_cast<std::size_t>(z - regionBox.Front) * blockRows_ + ((y - alignedTop_) >> 2);
         PendingBlockRow& pending = table_[entry];
         if (pending.buffer == nullptr) {
-            // Rows written out of order can need more than one buffer.
-            pending.buffer = spare_ != nullptr ? std::exchange(spare_, nullptr)
-                                               : static_cast<D3DXCOLOR*>(heapAllocate(blockRowBytes()));
+            pending.buffer = takeBuffer();
             if (pending.buffer == nullptr)
                 return;
             pending.rowMask = 0;
@@ -124,16 +126,7 @@ public:
         if (pending.rowMask != kAllRows)
             return;
 
-        encodeBlocks(pending.buffer, block_top, z);
-        // The next block row, if it has not begun, takes the buffer over;
-        // otherwise it is kept for the next block row to begin.
-        if (entry + 1 < tableEntries() && table_[entry + 1].rowMask == 0 && table_[entry + 1].buffer == nullptr)
-            table_[entry + 1].buffer = pending.buffer;
-        else if (spare_ == nullptr)
-            spare_ = pending.buffer;
-        else
-            heapFree(pending.buffer);
-        pending.buffer = nullptr;
+        startEncoding(std::exchange(pending.buffer, nullptr), block_top, z);
     }
 
     HRESULT QuantizeColorKey(const ImageRegion&) override
@@ -170,8 +163,9 @@ private:
 
     // Reads back what the region does not cover of a block row it begins to
     // write, and marks the pixel rows outside the region as not needed.
-    void startBlockRow(PendingBlockRow& pending, UINT block_top, UINT z) const
+    void startBlockRow(PendingBlockRow& pending, UINT block_top, UINT z)
     {
+        finishEncodingOf(block_top, z);
         const bool cut_above = block_top < regionBox.Top && regionBox.Top > extent_.Top;
         const bool cut_below = block_top + 4 > regionBox.Bottom && regionBox.Bottom < extent_.Bottom;
         if (cut_above || cut_below) {
@@ -188,17 +182,59 @@ private:
         }
     }
 
-    // Encodes a complete block row. Blocks go through the encoder eight at
-    // a time where the processor has the lanes for it, and a wide row
-    // shares its groups among the cores; a block's bytes are the same
-    // whichever way and wherever it is encoded.
-    void encodeBlocks(const D3DXCOLOR* buffer, UINT block_top, UINT z)
+    // A buffer for a block row: one no row holds, else a new one (rows
+    // written in order never need more than the two made with the codec).
+    D3DXCOLOR* takeBuffer()
     {
+        for (D3DXCOLOR*& spare : spares_) {
+            if (spare != nullptr)
+                return std::exchange(spare, nullptr);
+        }
+        return static_cast<D3DXCOLOR*>(heapAllocate(blockRowBytes()));
+    }
+
+    void giveBack(D3DXCOLOR* buffer)
+    {
+        for (D3DXCOLOR*& spare : spares_) {
+            if (spare == nullptr) {
+                spare = buffer;
+                return;
+            }
+        }
+        heapFree(buffer);
+    }
+
+    // Encodes a complete block row: the blocks go through the encoder eight
+    // at a time where the processor has the lanes for it, and the other
+    // cores begin at once while this thread goes on gathering the next
+    // block row; the next completion (or a read of the same blocks, or the
+    // codec's end) waits for it. A block's bytes are the same whichever way
+    // and wherever it is encoded.
+    void startEncoding(D3DXCOLOR* buffer, UINT block_top, UINT z)
+    {
+        finishEncoding();
+        encodingBuffer_ = buffer;
+        encodingTop_ = block_top;
+        encodingSlice_ = z;
         const std::size_t groups = (blocksAcross_ + kEncodeLanes - 1) / kEncodeLanes;
-        parallelFor(groups, 1, [&](std::size_t first, std::size_t end) {
+        encoding_.start(groups, 1, [this, buffer, block_top, z](std::size_t first, std::size_t end) {
             for (std::size_t g = first; g < end; ++g)
                 encodeGroup(buffer, block_top, z, static_cast<UINT>(g * kEncodeLanes));
         });
+    }
+
+    void finishEncoding()
+    {
+        encoding_.finish();
+        if (encodingBuffer_ != nullptr)
+            giveBack(std::exchange(encodingBuffer_, nullptr));
+    }
+
+    // Before the blocks of a block row are read from memory.
+    void finishEncodingOf(UINT block_top, UINT z)
+    {
+        if (encodingBuffer_ != nullptr && encodingTop_ == block_top && encodingSlice_ == z)
+            finishEncoding();
     }
 
     void encodeGroup(const D3DXCOLOR* buffer, UINT block_top, UINT z, UINT first) const
@@ -255,7 +291,11 @@ private:
     const UINT blocksAcross_, blockRows_;
 
     std::unique_ptr<D3DXCOLOR, HeapDeleter> cache_;
-    D3DXCOLOR* spare_ = nullptr; // a block row's buffer no pending row holds
+    D3DXCOLOR* spares_[2] = {}; // block rows' buffers no pending row holds
+    // The block row being encoded in the background, and its buffer.
+    BackgroundJob encoding_;
+    D3DXCOLOR* encodingBuffer_ = nullptr;
+    UINT encodingTop_ = 0, encodingSlice_ = 0;
     bool cacheValid_ = false;
     UINT cachedTop_ = 0, cachedSlice_ = 0;
     // One entry per block row of each slice, made on the first write.

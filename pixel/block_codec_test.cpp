@@ -263,7 +263,7 @@ TEST(BlockCodec, SameBytesOnOneCoreAndOnMany)
 TEST(BlockCodec, MemoryIsTakenWhenTheCodecIsMade)
 {
     BlockImage image = makeBlockImage(D3DFMT_DXT5, 8, 8);
-    for (int successes = 0; successes < 4; ++successes) {
+    for (int successes = 0; successes < 5; ++successes) {
         ScopedHeapFailure fail(successes);
         PixelCodecPtr codec;
         EXPECT_EQ(CreatePixelCodec(image.region, codec), E_OUTOFMEMORY) << successes;

@@ -10,7 +10,7 @@ QUILLON_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
   libjpeg62-turbo-dev libpng-dev zlib1g-dev
-  libglm-dev libeigen3-dev libstb-dev libspng-dev
+  libglm-dev libeigen3-dev libstb-dev libspng-dev libsquish-dev
 )
 
 quillon_log() { printf '\n==> %s\n' "$*"; }
