@@ -24,7 +24,11 @@
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_BMP
 #define STBI_ONLY_TGA
+
 #include <stb/stb_image.h>
+
+// After stb_image, whose loop it holds.
+#include "decode_cases.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -126,18 +130,7 @@ const Bytes& fileFor(const std::string& name)
     return name == "bmp24" ? bmp24 : name == "bmp32" ? bmp32 : tga;
 }
 
-void reader(benchmark::State& state, std::string name)
-{
-    const Bytes& file = fileFor(name);
-    for (auto _ : state) {
-        DecodedImage image;
-        if (image.Load(file.data(), static_cast<UINT>(file.size()), nullptr, true) != S_OK) {
-            state.SkipWithError("our reader refused the file");
-            return;
-        }
-        benchmark::DoNotOptimize(image.pixels);
-    }
-}
+void reader(benchmark::State& state, std::string name) { decodeWithOurs(state, fileFor(name)); }
 
 void load(benchmark::State& state, std::string name)
 {
@@ -159,21 +152,7 @@ void load(benchmark::State& state, std::string name)
     }
 }
 
-void stb(benchmark::State& state, std::string name)
-{
-    const Bytes& file = fileFor(name);
-    for (auto _ : state) {
-        int width = 0, height = 0, channels = 0;
-        stbi_uc* pixels =
-            stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &width, &height, &channels, 4);
-        if (pixels == nullptr) {
-            state.SkipWithError("stb_image refused the file");
-            return;
-        }
-        benchmark::DoNotOptimize(pixels);
-        stbi_image_free(pixels);
-    }
-}
+void stb(benchmark::State& state, std::string name) { decodeWithStb(state, fileFor(name)); }
 
 class TimesReporter : public CaseTimesReporter {
 protected:

@@ -31,7 +31,11 @@
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
+
 #include <stb/stb_image.h>
+
+// After stb_image, whose loop it holds.
+#include "decode_cases.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -90,18 +94,7 @@ bool decodeLibpng(const Bytes& file, std::uint8_t* out, std::size_t out_size)
     return true;
 }
 
-void ours(benchmark::State& state, const Picture* p)
-{
-    const Bytes& file = fileFor(*p);
-    for (auto _ : state) {
-        DecodedImage image;
-        if (image.Load(file.data(), static_cast<UINT>(file.size()), nullptr, true) != S_OK) {
-            state.SkipWithError("our reader refused the file");
-            return;
-        }
-        benchmark::DoNotOptimize(image.pixels);
-    }
-}
+void ours(benchmark::State& state, const Picture* p) { decodeWithOurs(state, fileFor(*p)); }
 
 void libpng(benchmark::State& state, const Picture* p)
 {
@@ -142,21 +135,7 @@ void spng(benchmark::State& state, const Picture* p)
     }
 }
 
-void stb(benchmark::State& state, const Picture* p)
-{
-    const Bytes& file = fileFor(*p);
-    for (auto _ : state) {
-        int width = 0, height = 0, channels = 0;
-        stbi_uc* pixels =
-            stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &width, &height, &channels, 4);
-        if (pixels == nullptr) {
-            state.SkipWithError("stb_image refused the file");
-            return;
-        }
-        benchmark::DoNotOptimize(pixels);
-        stbi_image_free(pixels);
-    }
-}
+void stb(benchmark::State& state, const Picture* p) { decodeWithStb(state, fileFor(*p)); }
 
 void create(benchmark::State& state, const Picture* p)
 {

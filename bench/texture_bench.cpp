@@ -14,6 +14,7 @@
 #include <d3dx/filter_texture.h>
 
 #include "case_times.h"
+#include "decode_cases.h"
 #include "pixel/blitter.h"
 #include "platform/win32/com_ref.h"
 #include "testing/headless_device.h"
@@ -77,18 +78,7 @@ void libjpeg(benchmark::State& state, Picture p)
     }
 }
 
-void decode(benchmark::State& state, Picture p)
-{
-    const std::vector<std::uint8_t> file = photoJpeg(p);
-    for (auto _ : state) {
-        DecodedImage image;
-        if (image.Load(file.data(), static_cast<UINT>(file.size()), nullptr, TRUE) != S_OK) {
-            state.SkipWithError("decode failed");
-            return;
-        }
-        benchmark::DoNotOptimize(image.pixels);
-    }
-}
+void decode(benchmark::State& state, Picture p) { decodeWithOurs(state, photoJpeg(p)); }
 
 void level0(benchmark::State& state, Picture p)
 {

@@ -1,5 +1,8 @@
 // Any blit between small regions of any two formats: the blitter must finish
-// or fail cleanly, touching no byte outside the two images.
+// or fail cleanly, touching no byte outside the two images. Each image takes
+// exactly the bytes its format needs (rows of 4 x 4 blocks for DXT, whole
+// pixel pairs for the pair formats), so a codec that reaches past them
+// shows.
 //
 // Input: source and destination format (indexes into the format table),
 // sizes, region corners, filter word, colour key, palette choice, then the
@@ -38,8 +41,21 @@ private:
     std::size_t at_ = 0;
 };
 
-// The widest pixel any codec reads: four floats.
-constexpr UINT kMaxPixelBytes = 16;
+// Bytes of a row (of a row of blocks for DXT) and the number of such rows.
+UINT rowBytes(D3DFORMAT format, UINT width)
+{
+    if (isBlockCompressed(format))
+        return (width + 3) / 4 * (format == D3DFMT_DXT1 ? 8 : 16);
+    if (isPairFormat(format))
+        return (width + 1) / 2 * 4;
+    for (const PixelFormatInfo& info : pixelFormatTable()) {
+        if (info.format == format)
+            return width * ((info.bitsPerPixel + 7) / 8);
+    }
+    return 0;
+}
+
+UINT rowCount(D3DFORMAT format, UINT height) { return isBlockCompressed(format) ? (height + 3) / 4 : height; }
 
 struct Image {
     std::vector<BYTE> bytes;
@@ -52,8 +68,8 @@ Image makeImage(Reader& in, bool fill_from_rest)
     const auto formats = pixelFormatTable();
     const D3DFORMAT format = formats[in.byte() % formats.size()].format;
     const UINT width = in.byte() % 17, height = in.byte() % 17, depth = 1 + in.byte() % 3;
-    const UINT pitch = width * kMaxPixelBytes;
-    image.bytes.resize(static_cast<std::size_t>(pitch) * height * depth);
+    const UINT pitch = rowBytes(format, width), slice = pitch * rowCount(format, height);
+    image.bytes.resize(static_cast<std::size_t>(slice) * depth);
     const D3DBOX extent = {0, 0, width, height, 0, depth};
     // A region inside the extent, possibly empty.
     const UINT left = width != 0 ? in.byte() % (width + 1) : 0, top = height != 0 ? in.byte() % (height + 1) : 0;
@@ -61,7 +77,7 @@ Image makeImage(Reader& in, bool fill_from_rest)
     const UINT bottom = top + (height - top != 0 ? in.byte() % (height - top + 1) : 0);
     const UINT front = in.byte() % depth;
     const UINT back = front + 1 + in.byte() % (depth - front);
-    image.region = describePixels(image.bytes.data(), format, pitch, pitch * height, extent,
+    image.region = describePixels(image.bytes.data(), format, pitch, slice, extent,
                                   D3DBOX{left, top, right, bottom, front, back});
     if (fill_from_rest) {
         std::size_t size = 0;
