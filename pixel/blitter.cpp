@@ -136,6 +136,8 @@ Blitter::PathResult Blitter::CopySameFormat()
         return PathResult::notMyCase();
     src.srgb = false;
     dst.srgb = false;
+    if (src.empty())
+        return S_OK; // nothing to copy, and maybe no memory
     const BYTE* from = src.pixels + firstBlockOffset(src, block_bytes);
     BYTE* to = dst.pixels + firstBlockOffset(dst, block_bytes);
     const std::size_t row_bytes = static_cast<std::size_t>(src.width / 4) * block_bytes;

@@ -202,6 +202,14 @@ TEST(Blitter, EmptyImagesWithoutMemoryCopyNothing)
         ImageRegion zero_source = empty(0, 0), zero_destination = empty(0, 0);
         EXPECT_EQ(blitter.Blt(zero_destination, zero_source, filter), S_OK) << filter;
     }
+    // Blocks too: an empty region on a block boundary past the first block
+    // of an image with no memory (the fuzz build's sanitizer, which checks
+    // arithmetic on null pointers, found the copy stepping from null).
+    ImageRegion blocks =
+        describePixels(nullptr, D3DFMT_DXT1, 16, 0, D3DBOX{0, 0, 8, 0, 0, 1}, D3DBOX{8, 0, 8, 0, 0, 1});
+    ImageRegion block_destination = blocks;
+    Blitter blitter;
+    EXPECT_EQ(blitter.Blt(block_destination, blocks, D3DX_FILTER_NONE), S_OK);
 }
 
 // [SECTION] No filter: clip or pad
