@@ -15,6 +15,7 @@
 #define STBI_ONLY_PNG
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdint>
@@ -92,14 +93,15 @@ Bytes writePng(const PngPicture& picture)
 // A chunk's bytes: length, type, data and CRC.
 Bytes chunk(const char* type, const Bytes& data)
 {
-    Bytes out;
-    for (int shift : {24, 16, 8, 0})
-        out.push_back(static_cast<std::uint8_t>(data.size() >> shift));
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    const auto crc = static_cast<std::uint32_t>(crc32(0, out.data() + 4, static_cast<uInt>(out.size() - 4)));
-    for (int shift : {24, 16, 8, 0})
-        out.push_back(static_cast<std::uint8_t>(crc >> shift));
+    Bytes out(12 + data.size());
+    const auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+    };
+    put32(0, static_cast<std::uint32_t>(data.size()));
+    std::memcpy(&out[4], type, 4);
+    std::copy(data.begin(), data.end(), out.begin() + 8);
+    put32(8 + data.size(), static_cast<std::uint32_t>(crc32(0, &out[4], static_cast<uInt>(4 + data.size()))));
     return out;
 }
 
@@ -108,9 +110,11 @@ Bytes chunk(const char* type, const Bytes& data)
 Bytes withChunk(const Bytes& file, const char* type, const Bytes& data)
 {
     const Bytes extra = chunk(type, data);
-    Bytes out(file.begin(), file.begin() + 33); // signature and IHDR
-    out.insert(out.end(), extra.begin(), extra.end());
-    out.insert(out.end(), file.begin() + 33, file.end());
+    constexpr std::ptrdiff_t kHead = 33; // signature and IHDR
+    Bytes out(file.size() + extra.size());
+    auto at = std::copy(file.begin(), file.begin() + kHead, out.begin());
+    at = std::copy(extra.begin(), extra.end(), at);
+    std::copy(file.begin() + kHead, file.end(), at);
     return out;
 }
 
