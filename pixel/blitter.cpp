@@ -92,7 +92,14 @@ UINT dxtBlockBytes(D3DFORMAT format)
     return format == D3DFMT_DXT1 ? 8 : 16;
 }
 
-bool blockAligned(const D3DBOX& box) { return ((box.Left | box.Top | box.Right | box.Bottom) & 3u) == 0; }
+// The region is whole blocks: it starts on a block boundary and ends on one
+// or at the image's edge (where the last blocks hold fewer pixels).
+bool blockAligned(const PixelCodec& codec)
+{
+    const D3DBOX& box = codec.regionBox;
+    return ((box.Left | box.Top) & 3u) == 0 && ((box.Right & 3u) == 0 || box.Right == codec.extent.Right) &&
+           ((box.Bottom & 3u) == 0 || box.Bottom == codec.extent.Bottom);
+}
 
 // Where the first block of a block-compressed region lies from its pixels.
 std::size_t firstBlockOffset(const PixelCodec& codec, UINT block_bytes)
@@ -132,7 +139,7 @@ Blitter::PathResult Blitter::CopySameFormat()
     // Block-compressed data copies whole blocks when both regions sit on
     // block boundaries; pair formats go on to the converting copy.
     const UINT block_bytes = dxtBlockBytes(src.format);
-    if (block_bytes == 0 || !blockAligned(src.regionBox) || !blockAligned(dst.regionBox))
+    if (block_bytes == 0 || !blockAligned(src) || !blockAligned(dst))
         return PathResult::notMyCase();
     src.srgb = false;
     dst.srgb = false;
@@ -140,7 +147,7 @@ Blitter::PathResult Blitter::CopySameFormat()
         return S_OK; // nothing to copy, and maybe no memory
     const BYTE* from = src.pixels + firstBlockOffset(src, block_bytes);
     BYTE* to = dst.pixels + firstBlockOffset(dst, block_bytes);
-    const std::size_t row_bytes = static_cast<std::size_t>(src.width / 4) * block_bytes;
+    const std::size_t row_bytes = static_cast<std::size_t>((src.width + 3) / 4) * block_bytes;
     for (UINT z = 0; z < src.depth; ++z) {
         for (UINT y = 0; y < src.height; y += 4) {
             std::memcpy(

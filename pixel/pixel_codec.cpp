@@ -91,6 +91,7 @@ PixelCodec::PixelCodec(const ImageRegion& region, UINT storage_bits, ValueClass 
     , keyColor(0.0f, 0.0f, 0.0f, 0.0f)
     , ditherTable(region.dither != 0 ? &OrderedDitherTable : &RoundingTable)
     , regionBox(region.region)
+    , extent(region.extent)
     , sourceClass(ValueClass::None)
     , ConversionRow(nullptr)
     , rowPitch(region.rowPitch)

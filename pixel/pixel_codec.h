@@ -66,6 +66,7 @@ public:
     const DitherTable* ditherTable;
     D3DXCOLOR palette[256];
     D3DBOX regionBox;         // (0, 0, width, height, 0, depth) once byte-addressable
+    D3DBOX extent;            // the whole image, as the region gave it
     ValueClass sourceClass;   // class of the rows EncodeRow receives, None when equal
     D3DXCOLOR* ConversionRow; // owned scratch of width entries, or null
     UINT rowPitch;

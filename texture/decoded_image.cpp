@@ -22,6 +22,7 @@ struct ReaderEntry {
 constexpr ReaderEntry kReaders[] = {
     {D3DXIFF_BMP, &ReadBmp},
     {D3DXIFF_PPM, &ReadPpm},
+    {D3DXIFF_DDS, &ReadDds},
     {D3DXIFF_JPG, &ReadJpeg},
     {D3DXIFF_PNG, &ReadPng},
     {D3DXIFF_TGA, &ReadTga},

@@ -81,6 +81,9 @@ HRESULT ReadPng(DecodedImage& image, const void* data, UINT size, bool decode_pi
 HRESULT ReadBmp(DecodedImage& image, const void* data, UINT size, bool decode_pixels);
 HRESULT ReadDib(DecodedImage& image, const void* data, UINT size, bool decode_pixels);
 HRESULT ReadTga(DecodedImage& image, const void* data, UINT size, bool decode_pixels);
+// Flat, cube and volume files with all their levels; nothing is copied, so
+// the records point into data, decode_pixels or not.
+HRESULT ReadDds(DecodedImage& image, const void* data, UINT size, bool decode_pixels);
 // Always decodes the pixels, decode_pixels or not.
 HRESULT ReadPpm(DecodedImage& image, const void* data, UINT size, bool decode_pixels);
 
