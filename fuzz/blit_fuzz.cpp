@@ -77,8 +77,8 @@ Image makeImage(Reader& in, bool fill_from_rest)
     const UINT bottom = top + (height - top != 0 ? in.byte() % (height - top + 1) : 0);
     const UINT front = in.byte() % depth;
     const UINT back = front + 1 + in.byte() % (depth - front);
-    image.region = describePixels(image.bytes.data(), format, pitch, slice, extent,
-                                  D3DBOX{left, top, right, bottom, front, back});
+    image.region =
+        describePixels(image.bytes.data(), format, pitch, slice, extent, D3DBOX{left, top, right, bottom, front, back});
     if (fill_from_rest) {
         std::size_t size = 0;
         const std::uint8_t* rest = in.rest(&size);

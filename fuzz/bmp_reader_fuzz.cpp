@@ -1,6 +1,7 @@
 // Any bytes through the bitmap readers, as a file and as a bare bitmap, with
 // and without decoding: each must refuse cleanly or give a record whose
 // rows all lie in memory it owns or in the bytes it was given.
+#include "image_limit.h"
 #include "pixel/format_table.h"
 #include "texture/decoded_image.h"
 
@@ -31,6 +32,7 @@ unsigned touchRows(const DecodedImage& image, const std::uint8_t* data, std::siz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    limitImagesForFuzzing();
     if (size > UINT32_MAX)
         return 0;
     unsigned sum = 0;

@@ -1,8 +1,7 @@
 // Any bytes through texture creation, as the application calls it: decoding,
 // sizing, format choice, loading level 0 and the mip chain must succeed or
 // fail cleanly.
-#include <d3dx/image_info.h>
-
+#include "image_limit.h"
 #include "platform/win32/com_ref.h"
 #include "testing/headless_device.h"
 #include "texture/create_texture.h"
@@ -24,12 +23,8 @@ IDirect3DDevice9* device()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    limitImagesForFuzzing();
     if (size > UINT32_MAX || device() == nullptr)
-        return 0;
-    // Skip pictures that would only measure the allocator.
-    D3DXIMAGE_INFO info;
-    if (FAILED(D3DXGetImageInfoFromFileInMemory(data, static_cast<UINT>(size), &info)) ||
-        static_cast<std::uint64_t>(info.Width) * info.Height > (1u << 20))
         return 0;
     ComRef<IDirect3DTexture9> texture;
     D3DXCreateTextureFromFileInMemory(device(), data, static_cast<UINT>(size), texture.put());

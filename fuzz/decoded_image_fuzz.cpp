@@ -1,5 +1,6 @@
 // Any bytes through the image readers: decoding must fail cleanly or give a
 // record whose pixels can all be read.
+#include "image_limit.h"
 #include "pixel/format_table.h"
 #include "texture/decoded_image.h"
 
@@ -10,6 +11,7 @@ using namespace quillon;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    limitImagesForFuzzing();
     if (size > UINT32_MAX)
         return 0;
     D3DXIMAGE_INFO info;
@@ -18,9 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (FAILED(header.Load(data, static_cast<UINT>(size), &info, false)))
             return 0;
     }
-    // Skip pictures that would only measure the allocator.
-    if (static_cast<std::uint64_t>(info.Width) * info.Height * info.Depth > (1u << 24))
-        return 0;
     DecodedImage image;
     if (FAILED(image.Load(data, static_cast<UINT>(size), &info, true)))
         return 0;

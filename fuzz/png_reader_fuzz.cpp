@@ -2,6 +2,7 @@
 // cleanly (libpng's errors jump back through it) or give a record whose rows
 // all lie in memory it owns, and a file it decodes must also be one it can
 // describe, with the same size and format.
+#include "image_limit.h"
 #include "texture/decoded_image.h"
 
 #include <zlib.h>
@@ -42,6 +43,7 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    limitImagesForFuzzing();
     if (size > UINT32_MAX)
         return 0;
     DecodedImage header;

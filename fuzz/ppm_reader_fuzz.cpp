@@ -1,6 +1,7 @@
 // Any bytes through the PPM reader, with and without decoding (which read
 // the same way): it must fail cleanly or give a record whose pixels can all
 // be read, the same both times.
+#include "image_limit.h"
 #include "texture/decoded_image.h"
 
 #include <cstdint>
@@ -11,6 +12,7 @@ using namespace quillon;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    limitImagesForFuzzing();
     if (size > UINT32_MAX)
         return 0;
     DecodedImage header;

@@ -1,6 +1,7 @@
 // Any bytes through the TGA reader, with and without decoding: it must fail
 // cleanly or give a record whose pixels (and palette) can all be read, and a
 // file it decodes must also be one it can describe, with the same size.
+#include "image_limit.h"
 #include "texture/decoded_image.h"
 
 #include <cstdint>
@@ -10,6 +11,7 @@ using namespace quillon;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    limitImagesForFuzzing();
     if (size > UINT32_MAX)
         return 0;
     DecodedImage header;

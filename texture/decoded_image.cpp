@@ -3,6 +3,8 @@
 #include "base/refusal.h"
 #include "pixel/format_table.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace quillon {
@@ -29,6 +31,8 @@ constexpr ReaderEntry kReaders[] = {
     {D3DXIFF_DIB, &ReadDib},
 };
 // clang-format on
+
+std::atomic<std::uint64_t> g_pixelLimit{kMaxImagePixels};
 
 } // namespace
 
@@ -78,15 +82,21 @@ HRESULT DecodedImage::Load(const void* data, UINT size, D3DXIMAGE_INFO* info, bo
     return S_OK;
 }
 
+void setImagePixelLimit(std::uint64_t pixels)
+{
+    g_pixelLimit.store(std::min(pixels, kMaxImagePixels), std::memory_order_relaxed);
+}
+
 bool imageWithinLimit(const char* reader, UINT width, UINT height, UINT depth, std::uint64_t row_bytes,
                       std::uint64_t fillable_pixels, std::size_t* bytes)
 {
     // Each product stays far below 2^64: an area within the limit bounds the
     // width, and so the row bytes, before anything is multiplied by them.
     const std::uint64_t area = static_cast<std::uint64_t>(width) * height;
-    if (area > kMaxImagePixels || area * depth > kMaxImagePixels) {
+    const std::uint64_t limit = g_pixelLimit.load(std::memory_order_relaxed);
+    if (area > limit || area * depth > limit) {
         refuse(E_FAIL, "%s: %u x %u x %u pixels are more than the limit of %llu", reader, width, height, depth,
-               static_cast<unsigned long long>(kMaxImagePixels));
+               static_cast<unsigned long long>(limit));
         return false;
     }
     const std::uint64_t total = row_bytes * height * depth;

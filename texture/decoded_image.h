@@ -53,6 +53,10 @@ D3DFORMAT ReportedFormat(D3DFORMAT format);
 // bytes claiming a huge size cost nothing. Load then says D3DXERR_INVALIDDATA.
 inline constexpr std::uint64_t kMaxImagePixels = 8192ull * 8192ull;
 inline constexpr std::uint64_t kMaxImageBytes = 1ull << 30;
+// Lowers (or restores) the pixel limit for the whole process: fuzz targets
+// keep each input cheap with it. Never above kMaxImagePixels.
+void setImagePixelLimit(std::uint64_t pixels);
+
 // For data that can fill any size (the JPEG stream's; its scans are bounded).
 inline constexpr std::uint64_t kFillsAnySize = UINT64_MAX;
 

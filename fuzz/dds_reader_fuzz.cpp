@@ -1,0 +1,42 @@
+// Any bytes through the DDS reader: it must refuse cleanly or give records
+// that all lie within the bytes it was given, the same with and without
+// decoding (it never copies).
+#include "image_limit.h"
+#include "texture/decoded_image.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+using namespace quillon;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    limitImagesForFuzzing();
+    if (size > UINT32_MAX)
+        return 0;
+    DecodedImage header;
+    const HRESULT described = ReadDds(header, data, static_cast<UINT>(size), false);
+    DecodedImage image;
+    const HRESULT decoded = ReadDds(image, data, static_cast<UINT>(size), true);
+    if (described != decoded)
+        std::abort();
+    if (FAILED(decoded))
+        return 0;
+    // Every level of every face: its bytes inside the input, its last byte read.
+    unsigned sum = 0, records = 0;
+    for (const DecodedImage* face = &image; face != nullptr; face = face->nextFace.get()) {
+        for (const DecodedImage* level = face; level != nullptr; level = level->nextLevel.get()) {
+            const auto* first = static_cast<const std::uint8_t*>(level->pixels);
+            const std::uint64_t bytes = static_cast<std::uint64_t>(level->slicePitch) * level->depth;
+            if (first < data || bytes > static_cast<std::uint64_t>(data + size - first) || ++records > 6 * 33)
+                std::abort();
+            if (bytes > 0)
+                sum += static_cast<const volatile std::uint8_t*>(level->pixels)[bytes - 1];
+            if (level->palette != nullptr &&
+                (reinterpret_cast<const std::uint8_t*>(level->palette) < data ||
+                 reinterpret_cast<const std::uint8_t*>(level->palette + 256) > data + size))
+                std::abort();
+        }
+    }
+    return static_cast<int>(sum & 0);
+}
