@@ -7,6 +7,8 @@
 #include <d3dx/cpu_optimizations.h>
 #include <d3dx/create_texture.h>
 #include <d3dx/defaults.h>
+#include <d3dx/empty_texture.h>
+#include <d3dx/fill_texture.h>
 #include <d3dx/filter.h>
 #include <d3dx/filter_texture.h>
 #include <d3dx/half.h>

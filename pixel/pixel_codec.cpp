@@ -184,6 +184,13 @@ HRESULT PixelCodec::ConvertFrom(PixelCodec& source)
     return S_OK;
 }
 
+HRESULT PixelCodec::PrepareForFloatInput()
+{
+    if (valueClass != ValueClass::Float)
+        sourceClass = ValueClass::Float;
+    return sourceClass != ValueClass::None ? allocateConversionRow() : S_OK;
+}
+
 D3DXCOLOR* PixelCodec::ConvertRow(const D3DXCOLOR* row)
 {
     convertClass(row, ConversionRow, width, sourceClass, valueClass);

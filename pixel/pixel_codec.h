@@ -42,6 +42,10 @@ public:
     // On a destination codec, before any row moves: announces the source's
     // class and sRGB state. S_OK or E_OUTOFMEMORY (the scratch row).
     HRESULT ConvertFrom(PixelCodec& source);
+    // On a destination codec that will be given rows of unbounded float
+    // values (texture fill): they are clamped to its class. S_OK or
+    // E_OUTOFMEMORY (the scratch row).
+    HRESULT PrepareForFloatInput();
     // No pixel in the region: a zero width, height or depth.
     bool empty() const { return width == 0 || height == 0 || depth == 0; }
 
