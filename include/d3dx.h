@@ -8,6 +8,7 @@
 #include <d3dx/create_texture.h>
 #include <d3dx/defaults.h>
 #include <d3dx/empty_texture.h>
+#include <d3dx/files_and_resources.h>
 #include <d3dx/fill_texture.h>
 #include <d3dx/filter.h>
 #include <d3dx/filter_texture.h>

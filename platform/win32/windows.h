@@ -7,8 +7,10 @@
 
 #include "platform/win32/debug_trace.h"
 #include "platform/win32/directory.h"
+#include "platform/win32/file_mapping.h"
 #include "platform/win32/module.h"
 #include "platform/win32/processor.h"
 #include "platform/win32/registry.h"
+#include "platform/win32/resource.h"
 #include "platform/win32/timer.h"
 #include "platform/win32/window.h"
