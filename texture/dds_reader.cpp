@@ -171,6 +171,8 @@ HRESULT ReadDds(DecodedImage& image, const void* data, UINT size, bool)
     const bool volume = (field(file, 8) & kDepthFlag) != 0;
     const UINT top_height = field(file, 12), top_width = field(file, 16);
     const UINT top_depth = volume ? std::max<DWORD>(field(file, 24), 1) : 1;
+    if (top_width == 0 || top_height == 0)
+        return refuse(E_FAIL, "DDS: an image of %u x %u pixels", top_width, top_height);
     const DWORD face_bits = field(file, 112) & kFaceBits;
     if (face_bits != 0 && face_bits != kFaceBits)
         return refuse(E_FAIL, "DDS: a cube map of some faces only (0x%lX)", static_cast<unsigned long>(face_bits));

@@ -269,6 +269,8 @@ TEST(DdsReader, HostileSizesAndCounts)
         {"4 billion levels of a 4 x 4 image", dxt1(4, 4, 0xFFFFFFFFu), 4096, S_OK, 3},
         {"4 billion levels of a 1 x 1 image", dxt1(1, 1, 0xFFFFFFFFu), 1 << 20, S_OK, 1},
         {"width and height of 65535 over a small file", dxt1(65535, 65535, 1), 4096, E_FAIL, 0},
+        {"no columns and 2^31 rows", dxt1(0, 0x80000010u, 1), 4096, E_FAIL, 0},
+        {"one column and no rows", dxt1(1, 0, 1), 4096, E_FAIL, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -94,7 +94,9 @@ bool imageWithinLimit(const char* reader, UINT width, UINT height, UINT depth, s
     // width, and so the row bytes, before anything is multiplied by them.
     const std::uint64_t area = static_cast<std::uint64_t>(width) * height;
     const std::uint64_t limit = g_pixelLimit.load(std::memory_order_relaxed);
-    if (area > limit || area * depth > limit) {
+    // Each side on its own too: a side of 0 would let any other pass, and
+    // rows or slices of no pixels still cost a pass each.
+    if (area > limit || area * depth > limit || width > limit || height > limit || depth > limit) {
         refuse(E_FAIL, "%s: %u x %u x %u pixels are more than the limit of %llu", reader, width, height, depth,
                static_cast<unsigned long long>(limit));
         return false;
