@@ -304,7 +304,8 @@ TEST(DdsReader, LoadReportsTheFile)
 }
 
 // A DXT1 file with its chain becomes a DXT1 texture whose levels are the
-// file's bytes; asked for A8R8G8B8, the blocks are decoded.
+// file's bytes, a cube-map file a cube texture, a volume file a volume
+// texture; asked for A8R8G8B8, the blocks are decoded.
 TEST(DdsReader, FilesBecomeTextures)
 {
     ComRef<IDirect3DDevice9> device = makeTestDevice();
@@ -332,6 +333,47 @@ TEST(DdsReader, FilesBecomeTextures)
                 << "level " << level << " row " << r;
         texture->UnlockRect(level);
     }
+
+    // A cube-map file becomes a cube texture, each face the file's bytes.
+    Header cube_header = argb(8, 8);
+    cube_header.caps2 = 0xFE00;
+    const Bytes cube_file = ddsFile(cube_header, 6 * 256);
+    ComRef<IDirect3DCubeTexture9> cube;
+    ASSERT_EQ(D3DXCreateCubeTextureFromFileInMemoryEx(
+                  device.get(), cube_file.data(), static_cast<UINT>(cube_file.size()), D3DX_DEFAULT, 1, 0,
+                  D3DFMT_FROM_FILE, D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_DEFAULT, 0, nullptr, nullptr, cube.put()),
+              S_OK);
+    for (UINT face = 0; face < 6; ++face) {
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(cube->LockRect(static_cast<D3DCUBEMAP_FACES>(face), 0, &locked, nullptr, D3DLOCK_READONLY), S_OK);
+        for (UINT r = 0; r < 8; ++r)
+            EXPECT_EQ(std::memcmp(static_cast<const BYTE*>(locked.pBits) + r * locked.Pitch,
+                                  &cube_file[128 + face * 256 + r * 32], 32),
+                      0)
+                << "face " << face << " row " << r;
+        cube->UnlockRect(static_cast<D3DCUBEMAP_FACES>(face), 0);
+    }
+
+    // A volume file becomes a volume texture, each slice the file's bytes.
+    Header volume_header = argb(4, 4);
+    volume_header.flags |= 0x800000;
+    volume_header.depth = 2;
+    const Bytes volume_file = ddsFile(volume_header, 2 * 64);
+    ComRef<IDirect3DVolumeTexture9> volume;
+    ASSERT_EQ(D3DXCreateVolumeTextureFromFileInMemoryEx(
+                  device.get(), volume_file.data(), static_cast<UINT>(volume_file.size()), D3DX_DEFAULT, D3DX_DEFAULT,
+                  D3DX_DEFAULT, 1, 0, D3DFMT_FROM_FILE, D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_DEFAULT, 0, nullptr,
+                  nullptr, volume.put()),
+              S_OK);
+    D3DLOCKED_BOX box{};
+    ASSERT_EQ(volume->LockBox(0, &box, nullptr, D3DLOCK_READONLY), S_OK);
+    for (UINT z = 0; z < 2; ++z)
+        for (UINT r = 0; r < 4; ++r)
+            EXPECT_EQ(std::memcmp(static_cast<const BYTE*>(box.pBits) + z * box.SlicePitch + r * box.RowPitch,
+                                  &volume_file[128 + z * 64 + r * 16], 16),
+                      0)
+                << "slice " << z << " row " << r;
+    volume->UnlockBox(0);
 
     ComRef<IDirect3DTexture9> decoded;
     ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(device.get(), file.data(), static_cast<UINT>(file.size()),
