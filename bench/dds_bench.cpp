@@ -8,6 +8,7 @@
 #include <d3dx.h>
 
 #include "case_times.h"
+#include "decode_cases.h"
 #include "testing/headless_device.h"
 
 #include <benchmark/benchmark.h>
@@ -56,22 +57,7 @@ const std::vector<std::uint8_t>& file()
     return bytes;
 }
 
-void create(benchmark::State& state)
-{
-    ComRef<IDirect3DDevice9> device = makeHeadlessDevice();
-    if (!device) {
-        state.SkipWithError("no device");
-        return;
-    }
-    for (auto _ : state) {
-        ComRef<IDirect3DTexture9> texture;
-        if (D3DXCreateTextureFromFileInMemory(device.get(), file().data(), static_cast<UINT>(file().size()),
-                                              texture.put()) != S_OK) {
-            state.SkipWithError("creation failed");
-            return;
-        }
-    }
-}
+void create(benchmark::State& state) { createWithOurs(state, file()); }
 
 void copy(benchmark::State& state)
 {

@@ -1,8 +1,12 @@
 // The timed loops the reader benchmarks share: a file decoded by our image
-// reader, and by stb_image (a benchmark that times it compiles stb_image's
-// implementation in, including stb_image.h before this header).
+// reader, made into a texture, and decoded by stb_image (a benchmark that
+// times it compiles stb_image's implementation in, including stb_image.h
+// before this header).
 #pragma once
 
+#include <d3dx.h>
+
+#include "testing/headless_device.h"
 #include "texture/decoded_image.h"
 
 #include <benchmark/benchmark.h>
@@ -20,6 +24,24 @@ inline void decodeWithOurs(benchmark::State& state, const std::vector<std::uint8
             return;
         }
         benchmark::DoNotOptimize(image.pixels);
+    }
+}
+
+// D3DXCreateTextureFromFileInMemory with its defaults, on a headless device.
+inline void createWithOurs(benchmark::State& state, const std::vector<std::uint8_t>& file)
+{
+    quillon::ComRef<IDirect3DDevice9> device = quillon::makeHeadlessDevice();
+    if (!device) {
+        state.SkipWithError("no device");
+        return;
+    }
+    for (auto _ : state) {
+        quillon::ComRef<IDirect3DTexture9> texture;
+        if (D3DXCreateTextureFromFileInMemory(device.get(), file.data(), static_cast<UINT>(file.size()),
+                                              texture.put()) != S_OK) {
+            state.SkipWithError("creation failed");
+            return;
+        }
     }
 }
 

@@ -137,23 +137,7 @@ void spng(benchmark::State& state, const Picture* p)
 
 void stb(benchmark::State& state, const Picture* p) { decodeWithStb(state, fileFor(*p)); }
 
-void create(benchmark::State& state, const Picture* p)
-{
-    const Bytes& file = fileFor(*p);
-    ComRef<IDirect3DDevice9> device = makeHeadlessDevice();
-    if (!device) {
-        state.SkipWithError("no device");
-        return;
-    }
-    for (auto _ : state) {
-        ComRef<IDirect3DTexture9> texture;
-        if (D3DXCreateTextureFromFileInMemory(device.get(), file.data(), static_cast<UINT>(file.size()),
-                                              texture.put()) != S_OK) {
-            state.SkipWithError("creation failed");
-            return;
-        }
-    }
-}
+void create(benchmark::State& state, const Picture* p) { createWithOurs(state, fileFor(*p)); }
 
 // A benchmark of the wrong pixels measures nothing: ours and libpng must
 // agree on every byte of every file before anything is timed.

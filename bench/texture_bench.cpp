@@ -53,19 +53,7 @@ UINT nextPowerOfTwo(UINT v)
     return p;
 }
 
-void create(benchmark::State& state, Picture p)
-{
-    const std::vector<std::uint8_t> file = photoJpeg(p);
-    ComRef<IDirect3DDevice9> device = makeHeadlessDevice();
-    for (auto _ : state) {
-        ComRef<IDirect3DTexture9> texture;
-        if (D3DXCreateTextureFromFileInMemory(device.get(), file.data(), static_cast<UINT>(file.size()),
-                                              texture.put()) != S_OK) {
-            state.SkipWithError("creation failed");
-            return;
-        }
-    }
-}
+void create(benchmark::State& state, Picture p) { createWithOurs(state, photoJpeg(p)); }
 
 void libjpeg(benchmark::State& state, Picture p)
 {
