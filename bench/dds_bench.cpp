@@ -9,7 +9,6 @@
 
 #include "case_times.h"
 #include "decode_cases.h"
-#include "testing/headless_device.h"
 
 #include <benchmark/benchmark.h>
 

@@ -19,8 +19,6 @@
 #include <d3dx/create_texture.h>
 
 #include "case_times.h"
-#include "platform/win32/com_ref.h"
-#include "testing/headless_device.h"
 #include "testing/photo.h"
 #include "testing/png_writer.h"
 #include "texture/decoded_image.h"
