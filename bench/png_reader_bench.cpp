@@ -16,7 +16,6 @@
 // Every variant ends with a fresh image of its own, as a reader's caller
 // gets, so each pays for its allocation. After the run a table gives each
 // time in milliseconds, each decode over libpng's, and create over ours.
-#include <d3dx/create_texture.h>
 
 #include "case_times.h"
 #include "testing/photo.h"
