@@ -3,6 +3,7 @@
 #pragma once
 
 #include <d3d9.h>
+#include <d3dx/buffer.h>
 #include <d3dx/color.h>
 #include <d3dx/cpu_optimizations.h>
 #include <d3dx/create_texture.h>
