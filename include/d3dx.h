@@ -21,6 +21,7 @@
 #include <d3dx/projection.h>
 #include <d3dx/quaternion.h>
 #include <d3dx/result_text.h>
+#include <d3dx/save_image.h>
 #include <d3dx/surface_load.h>
 #include <d3dx/texture_requirements.h>
 #include <d3dx/types.h>

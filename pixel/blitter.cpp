@@ -101,6 +101,22 @@ bool blockAligned(const PixelCodec& codec)
            ((box.Bottom & 3u) == 0 || box.Bottom == codec.extent.Bottom);
 }
 
+// The region is whole pixel pairs: it starts on an even column and ends on
+// one or at the image's edge.
+bool pairAligned(const PixelCodec& codec)
+{
+    const D3DBOX& box = codec.regionBox;
+    return (box.Left & 1u) == 0 && ((box.Right & 1u) == 0 || box.Right == codec.extent.Right);
+}
+
+// Where row y of slice z of a pair-format region starts from its pixels.
+std::size_t pairOffset(const PixelCodec& codec, UINT y, UINT z)
+{
+    const D3DBOX& box = codec.regionBox;
+    return static_cast<std::size_t>(box.Top + y) * codec.rowPitch +
+           static_cast<std::size_t>(box.Front + z) * codec.slicePitch + static_cast<std::size_t>(box.Left) * 2;
+}
+
 // Where the first block of a block-compressed region lies from its pixels.
 std::size_t firstBlockOffset(const PixelCodec& codec, UINT block_bytes)
 {
@@ -136,8 +152,24 @@ Blitter::PathResult Blitter::CopySameFormat()
         return S_OK;
     }
 
+    // Pair formats copy whole pairs when both regions start on one and end
+    // on one or at the image's edge; anything else goes through the codec.
+    if (isPairFormat(src.format)) {
+        if (!pairAligned(src) || !pairAligned(dst))
+            return PathResult::notMyCase();
+        if (src.empty())
+            return S_OK;
+        const std::size_t pair_row = static_cast<std::size_t>((src.width + 1) / 2) * 4;
+        for (UINT z = 0; z < src.depth; ++z) {
+            for (UINT y = 0; y < src.height; ++y) {
+                std::memcpy(dst.pixels + pairOffset(dst, y, z), src.pixels + pairOffset(src, y, z), pair_row);
+            }
+        }
+        return S_OK;
+    }
+
     // Block-compressed data copies whole blocks when both regions sit on
-    // block boundaries; pair formats go on to the converting copy.
+    // block boundaries.
     const UINT block_bytes = dxtBlockBytes(src.format);
     if (block_bytes == 0 || !blockAligned(src) || !blockAligned(dst))
         return PathResult::notMyCase();

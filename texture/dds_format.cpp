@@ -1,5 +1,7 @@
 #include "texture/dds_format.h"
 
+#include "pixel/format_table.h"
+
 #include <cstring>
 #include <iterator>
 
@@ -119,6 +121,20 @@ const DdsFormat* ddsFormatOf(D3DFORMAT format)
             return &row;
     }
     return nullptr;
+}
+
+void ddsLevelLayout(D3DFORMAT format, UINT width, UINT height, std::uint64_t& row_bytes, std::uint64_t& rows)
+{
+    if (isBlockCompressed(format)) {
+        row_bytes = (static_cast<std::uint64_t>(width) + 3) / 4 * (format == D3DFMT_DXT1 ? 8 : 16);
+        rows = (static_cast<std::uint64_t>(height) + 3) / 4;
+    } else if (isPairFormat(format)) {
+        row_bytes = (static_cast<std::uint64_t>(width) + 1) / 2 * 4;
+        rows = height;
+    } else {
+        row_bytes = static_cast<std::uint64_t>(GetPixelFormatInfo(format).bitsPerPixel / 8) * width;
+        rows = height;
+    }
 }
 
 } // namespace quillon

@@ -4,6 +4,8 @@
 
 #include <d3d9/types.h>
 
+#include <cstdint>
+
 namespace quillon {
 
 struct DdsFormat {
@@ -20,5 +22,9 @@ D3DFORMAT matchDdsFormat(const BYTE* record);
 // The row a writer stores for a format, or null for a format DDS files do
 // not hold.
 const DdsFormat* ddsFormatOf(D3DFORMAT format);
+
+// Bytes of a row (of a row of 4 x 4 blocks for DXT) of a level, and the
+// number of such rows, in 64 bits: a file may claim any 32-bit size.
+void ddsLevelLayout(D3DFORMAT format, UINT width, UINT height, std::uint64_t& row_bytes, std::uint64_t& rows);
 
 } // namespace quillon

@@ -30,22 +30,6 @@ DWORD field(const BYTE* file, std::size_t at)
     return v;
 }
 
-// Bytes of a row (of a row of blocks) and the number of such rows, in 64
-// bits: a level may claim any 32-bit size.
-void levelLayout(D3DFORMAT format, UINT width, UINT height, std::uint64_t& row_bytes, std::uint64_t& rows)
-{
-    if (isBlockCompressed(format)) {
-        row_bytes = (static_cast<std::uint64_t>(width) + 3) / 4 * (format == D3DFMT_DXT1 ? 8 : 16);
-        rows = (static_cast<std::uint64_t>(height) + 3) / 4;
-    } else if (isPairFormat(format)) {
-        row_bytes = (static_cast<std::uint64_t>(width) + 1) / 2 * 4;
-        rows = height;
-    } else {
-        row_bytes = static_cast<std::uint64_t>(GetPixelFormatInfo(format).bitsPerPixel / 8) * width;
-        rows = height;
-    }
-}
-
 // The levels of a full chain from these sizes: no file needs more.
 UINT fullChain(UINT width, UINT height, UINT depth)
 {
@@ -112,7 +96,7 @@ HRESULT ReadDds(DecodedImage& image, const void* data, UINT size, bool)
                 level = level->nextLevel.get();
             }
             std::uint64_t row_bytes = 0, rows = 0;
-            levelLayout(format, width, height, row_bytes, rows);
+            ddsLevelLayout(format, width, height, row_bytes, rows);
             const std::uint64_t slice = row_bytes * rows, bytes = slice * depth;
             if (bytes > size - at || row_bytes > UINT32_MAX)
                 return refuse(E_FAIL, "DDS: face %u level %u needs %llu bytes; %llu remain", f, l,

@@ -1,0 +1,231 @@
+// Surfaces, volumes and textures saved as DDS files in memory and read back
+// by the library's own reader: the same format, sizes, levels and bytes.
+#include <d3dx.h>
+
+#include "pixel/format_table.h"
+#include "testing/test_device.h"
+#include "texture/decoded_image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+using namespace quillon;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Bytes of a level of a format: rows (of blocks) times row bytes.
+void levelSize(D3DFORMAT format, UINT width, UINT height, UINT& rows, UINT& row_bytes)
+{
+    if (isBlockCompressed(format)) {
+        rows = (height + 3) / 4;
+        row_bytes = (width + 3) / 4 * (format == D3DFMT_DXT1 ? 8 : 16);
+    } else if (isPairFormat(format)) {
+        rows = height;
+        row_bytes = (width + 1) / 2 * 4;
+    } else {
+        rows = height;
+        row_bytes = width * GetPixelFormatInfo(format).bitsPerPixel / 8;
+    }
+}
+
+// Fills a locked rectangle with bytes from rng and returns them, packed.
+Bytes fillRandom(void* bits, INT pitch, UINT rows, UINT row_bytes, std::mt19937& rng)
+{
+    Bytes packed;
+    for (UINT r = 0; r < rows; ++r) {
+        auto* row = static_cast<BYTE*>(bits) + static_cast<std::size_t>(r) * pitch;
+        for (UINT i = 0; i < row_bytes; ++i) {
+            row[i] = static_cast<BYTE>(rng());
+            packed.push_back(row[i]);
+        }
+    }
+    return packed;
+}
+
+Bytes bufferBytes(ID3DXBuffer* buffer)
+{
+    const auto* first = static_cast<const std::uint8_t*>(buffer->GetBufferPointer());
+    return Bytes(first, first + buffer->GetBufferSize());
+}
+
+// Every format the DDS reader reads that the runtime makes surfaces of: an
+// 8 x 4 surface of random bytes comes back as the same bytes.
+TEST(SaveImage, EveryDdsFormatRoundTrips)
+{
+    ComRef<IDirect3DDevice9> device = makeTestDevice();
+    ASSERT_TRUE(device);
+    const D3DFORMAT formats[] = {
+        D3DFMT_R8G8B8,      D3DFMT_A8R8G8B8,      D3DFMT_X8R8G8B8,     D3DFMT_R5G6B5,       D3DFMT_X1R5G5B5,
+        D3DFMT_A1R5G5B5,    D3DFMT_A4R4G4B4,      D3DFMT_R3G3B2,       D3DFMT_A8,           D3DFMT_A8R3G3B2,
+        D3DFMT_X4R4G4B4,    D3DFMT_A2B10G10R10,   D3DFMT_A8B8G8R8,     D3DFMT_X8B8G8R8,     D3DFMT_G16R16,
+        D3DFMT_A2R10G10B10, D3DFMT_A8P8,          D3DFMT_P8,           D3DFMT_L8,           D3DFMT_A8L8,
+        D3DFMT_A4L4,        D3DFMT_L16,           D3DFMT_V8U8,         D3DFMT_L6V5U5,       D3DFMT_X8L8V8U8,
+        D3DFMT_Q8W8V8U8,    D3DFMT_V16U16,        D3DFMT_A2W10V10U10,  D3DFMT_UYVY,         D3DFMT_R8G8_B8G8,
+        D3DFMT_YUY2,        D3DFMT_G8R8_G8B8,     D3DFMT_DXT1,         D3DFMT_DXT2,         D3DFMT_DXT3,
+        D3DFMT_DXT4,        D3DFMT_DXT5,          D3DFMT_A16B16G16R16, D3DFMT_Q16W16V16U16, D3DFMT_R16F,
+        D3DFMT_G16R16F,     D3DFMT_A16B16G16R16F, D3DFMT_R32F,         D3DFMT_G32R32F,      D3DFMT_A32B32G32R32F,
+        D3DFMT_CxV8U8,
+    };
+    std::mt19937 rng(12);
+    PALETTEENTRY palette[256];
+    for (int i = 0; i < 256; ++i)
+        palette[i] = PALETTEENTRY{static_cast<BYTE>(i), static_cast<BYTE>(255 - i), 7, 255};
+    int saved = 0;
+    for (D3DFORMAT format : formats) {
+        SCOPED_TRACE(format);
+        ComRef<IDirect3DSurface9> surface;
+        if (FAILED(device->CreateOffscreenPlainSurface(8, 4, format, D3DPOOL_SYSTEMMEM, surface.put(), nullptr)))
+            continue; // not a surface format of this device
+        ++saved;
+        UINT rows = 0, row_bytes = 0;
+        levelSize(format, 8, 4, rows, row_bytes);
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(surface->LockRect(&locked, nullptr, 0), S_OK);
+        const Bytes stored = fillRandom(locked.pBits, locked.Pitch, rows, row_bytes, rng);
+        surface->UnlockRect();
+
+        ComRef<ID3DXBuffer> buffer;
+        ASSERT_EQ(D3DXSaveSurfaceToFileInMemory(buffer.put(), D3DXIFF_DDS, surface.get(), palette, nullptr), S_OK);
+        const Bytes file = bufferBytes(buffer.get());
+        DecodedImage image;
+        ASSERT_EQ(image.Load(file.data(), static_cast<UINT>(file.size()), nullptr, true), S_OK);
+        EXPECT_EQ(image.fileFormat, D3DXIFF_DDS);
+        EXPECT_EQ(image.format, format);
+        EXPECT_EQ(image.width, 8u);
+        EXPECT_EQ(image.height, 4u);
+        EXPECT_EQ(image.rowPitch, row_bytes);
+        const auto* pixels = static_cast<const std::uint8_t*>(image.pixels);
+        EXPECT_EQ(Bytes(pixels, pixels + stored.size()), stored);
+        if (format == D3DFMT_P8 || format == D3DFMT_A8P8) {
+            ASSERT_NE(image.palette, nullptr);
+            EXPECT_EQ(std::memcmp(image.palette, palette, sizeof palette), 0);
+        }
+    }
+    EXPECT_GT(saved, 30) << "most formats make surfaces";
+}
+
+TEST(SaveImage, ChainsCubesVolumesAndRectangles)
+{
+    ComRef<IDirect3DDevice9> device = makeTestDevice();
+    ASSERT_TRUE(device);
+    std::mt19937 rng(4);
+
+    // A DXT1 texture with its seven levels: every level back as stored.
+    ComRef<IDirect3DTexture9> texture;
+    ASSERT_EQ(device->CreateTexture(64, 64, 0, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, texture.put(), nullptr), S_OK);
+    std::vector<Bytes> levels;
+    for (UINT level = 0; level < texture->GetLevelCount(); ++level) {
+        D3DSURFACE_DESC desc;
+        texture->GetLevelDesc(level, &desc);
+        UINT rows = 0, row_bytes = 0;
+        levelSize(desc.Format, desc.Width, desc.Height, rows, row_bytes);
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(texture->LockRect(level, &locked, nullptr, 0), S_OK);
+        levels.push_back(fillRandom(locked.pBits, locked.Pitch, rows, row_bytes, rng));
+        texture->UnlockRect(level);
+    }
+    ComRef<ID3DXBuffer> buffer;
+    ASSERT_EQ(D3DXSaveTextureToFileInMemory(buffer.put(), D3DXIFF_DDS, texture.get(), nullptr), S_OK);
+    Bytes file = bufferBytes(buffer.get());
+    DecodedImage chain;
+    D3DXIMAGE_INFO info{};
+    ASSERT_EQ(chain.Load(file.data(), static_cast<UINT>(file.size()), &info, true), S_OK);
+    EXPECT_EQ(info.MipLevels, 7u);
+    const DecodedImage* level = &chain;
+    for (const Bytes& stored : levels) {
+        ASSERT_NE(level, nullptr);
+        const auto* pixels = static_cast<const std::uint8_t*>(level->pixels);
+        EXPECT_EQ(Bytes(pixels, pixels + stored.size()), stored);
+        level = level->nextLevel.get();
+    }
+
+    // A cube texture: six faces, and the file makes a cube texture again.
+    ComRef<IDirect3DCubeTexture9> cube;
+    ASSERT_EQ(device->CreateCubeTexture(4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, cube.put(), nullptr), S_OK);
+    Bytes faces;
+    for (UINT face = 0; face < 6; ++face) {
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(cube->LockRect(static_cast<D3DCUBEMAP_FACES>(face), 0, &locked, nullptr, 0), S_OK);
+        const Bytes stored = fillRandom(locked.pBits, locked.Pitch, 4, 16, rng);
+        faces.insert(faces.end(), stored.begin(), stored.end());
+        cube->UnlockRect(static_cast<D3DCUBEMAP_FACES>(face), 0);
+    }
+    ASSERT_EQ(D3DXSaveTextureToFileInMemory(buffer.put(), D3DXIFF_DDS, cube.get(), nullptr), S_OK);
+    file = bufferBytes(buffer.get());
+    ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(file.data(), static_cast<UINT>(file.size()), &info), S_OK);
+    EXPECT_EQ(info.ResourceType, D3DRTYPE_CUBETEXTURE);
+    EXPECT_EQ(Bytes(file.end() - 6 * 64, file.end()), faces);
+
+    // A volume of 4 x 2 x 4, and a box of it.
+    ComRef<IDirect3DVolumeTexture9> volume_texture;
+    ASSERT_EQ(
+        device->CreateVolumeTexture(4, 2, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, volume_texture.put(), nullptr),
+        S_OK);
+    D3DLOCKED_BOX box{};
+    ASSERT_EQ(volume_texture->LockBox(0, &box, nullptr, 0), S_OK);
+    Bytes slices;
+    for (UINT z = 0; z < 4; ++z) {
+        const Bytes stored = fillRandom(static_cast<BYTE*>(box.pBits) + static_cast<std::size_t>(z) * box.SlicePitch,
+                                        box.RowPitch, 2, 16, rng);
+        slices.insert(slices.end(), stored.begin(), stored.end());
+    }
+    volume_texture->UnlockBox(0);
+    ASSERT_EQ(D3DXSaveTextureToFileInMemory(buffer.put(), D3DXIFF_DDS, volume_texture.get(), nullptr), S_OK);
+    file = bufferBytes(buffer.get());
+    ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(file.data(), static_cast<UINT>(file.size()), &info), S_OK);
+    EXPECT_EQ(info.ResourceType, D3DRTYPE_VOLUMETEXTURE);
+    EXPECT_EQ(info.Depth, 4u);
+    EXPECT_EQ(Bytes(file.begin() + 128, file.end()), slices);
+    ComRef<IDirect3DVolume9> volume;
+    ASSERT_EQ(volume_texture->GetVolumeLevel(0, volume.put()), S_OK);
+    const D3DBOX back_slices = {1, 0, 3, 2, 1, 3};
+    ASSERT_EQ(D3DXSaveVolumeToFileInMemory(buffer.put(), D3DXIFF_DDS, volume.get(), nullptr, &back_slices), S_OK);
+    file = bufferBytes(buffer.get());
+    ASSERT_EQ(file.size(), 128u + 2 * 2 * 2 * 4);
+    for (UINT z = 0; z < 2; ++z)
+        for (UINT y = 0; y < 2; ++y)
+            EXPECT_EQ(std::memcmp(&file[128 + (z * 2 + y) * 8], &slices[((z + 1) * 2 + y) * 16 + 4], 8), 0);
+
+    // A rectangle of a surface.
+    ComRef<IDirect3DSurface9> surface;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, surface.put()), S_OK);
+    const RECT block = {4, 8, 12, 12};
+    ASSERT_EQ(D3DXSaveSurfaceToFileInMemory(buffer.put(), D3DXIFF_DDS, surface.get(), nullptr, &block), S_OK);
+    file = bufferBytes(buffer.get());
+    ASSERT_EQ(file.size(), 128u + 2 * 8);
+    EXPECT_EQ(Bytes(file.begin() + 128, file.end()),
+              Bytes(levels[0].begin() + 2 * 128 + 8, levels[0].begin() + 2 * 128 + 24));
+
+    // What cannot be written.
+    const RECT outside = {0, 0, 65, 1};
+    EXPECT_EQ(D3DXSaveSurfaceToFileInMemory(buffer.put(), D3DXIFF_DDS, surface.get(), nullptr, &outside),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(D3DXSaveSurfaceToFileInMemory(buffer.put(), D3DXIFF_DDS, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(D3DXSaveSurfaceToFileInMemory(nullptr, D3DXIFF_DDS, surface.get(), nullptr, nullptr), D3DERR_INVALIDCALL);
+}
+
+TEST(SaveImage, Buffers)
+{
+    ComRef<ID3DXBuffer> buffer;
+    ASSERT_EQ(D3DXCreateBuffer(10, buffer.put()), S_OK);
+    ASSERT_EQ(buffer->GetBufferSize(), 10u);
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer->GetBufferPointer());
+    EXPECT_EQ(Bytes(bytes, bytes + 10), Bytes(10, 0));
+    void* same = nullptr;
+    ASSERT_EQ(buffer->QueryInterface(IID_ID3DXBuffer, &same), S_OK);
+    EXPECT_EQ(same, buffer.get());
+    EXPECT_EQ(buffer->Release(), 1u);
+    EXPECT_EQ(buffer->QueryInterface(IID_ID3DXMatrixStack, &same), E_NOINTERFACE);
+    ComRef<ID3DXBuffer> empty;
+    ASSERT_EQ(D3DXCreateBuffer(0, empty.put()), S_OK);
+    EXPECT_EQ(empty->GetBufferPointer(), nullptr);
+    EXPECT_EQ(D3DXCreateBuffer(4, nullptr), D3DERR_INVALIDCALL);
+}
+
+} // namespace
