@@ -1,14 +1,17 @@
-// Writing surfaces, volumes and textures as DDS files in memory. The header
-// names the format by the row the reader matches; every level of every face
-// is blitted, in the surface's own format, into its place in the file, so
-// the pixels of a format the file holds are copied as they are.
+// Writing surfaces, volumes and textures as image files in memory. A DDS
+// file keeps the format: its header names it by the row the reader
+// matches, and every level of every face is blitted, in its own format,
+// into its place in the file, so the pixels are copied as they are. The
+// flat file types get one image converted to A8R8G8B8 for their writers.
 #include <d3dx/save_image.h>
 
+#include "base/heap.h"
 #include "base/refusal.h"
 #include "pixel/blitter.h"
 #include "pixel/format_table.h"
 #include "platform/win32/com_ref.h"
 #include "texture/dds_format.h"
+#include "texture/image_writers.h"
 #include "texture/surface_lock.h"
 
 #include <cstdint>
@@ -146,8 +149,42 @@ HRESULT checkArguments(LPD3DXBUFFER* out, D3DXIMAGE_FILEFORMAT type, const void*
 {
     if (out == nullptr || source == nullptr)
         return refuse(D3DERR_INVALIDCALL, "saving: no source or no place for the buffer");
-    if (type != D3DXIFF_DDS)
+    if (type != D3DXIFF_DDS && type != D3DXIFF_BMP && type != D3DXIFF_DIB && type != D3DXIFF_TGA && type != D3DXIFF_PPM)
         return refuse(D3DERR_INVALIDCALL, "saving: the library does not write file type %d", static_cast<int>(type));
+    return S_OK;
+}
+
+// One flat image: the source's pixels converted to A8R8G8B8 by write, then
+// the file type's writer.
+HRESULT writeFlat(D3DXIMAGE_FILEFORMAT type, D3DFORMAT format, UINT width, UINT height,
+                  const std::function<HRESULT(ImageRegion& destination)>& write, LPD3DXBUFFER* out)
+{
+    HeapArray<BYTE> pixels(static_cast<std::size_t>(width) * height * 4);
+    if (!pixels)
+        return E_OUTOFMEMORY;
+    const D3DBOX box = {0, 0, width, height, 0, 1};
+    ImageRegion destination = describePixels(pixels.get(), D3DFMT_A8R8G8B8, width * 4, 0, box, box);
+    HRESULT hr = write(destination);
+    if (FAILED(hr))
+        return hr;
+    const FlatImage image = {pixels.get(), width, height, width * 4,
+                             type != D3DXIFF_PPM && GetPixelFormatInfo(format).alphaBits > 0};
+    const std::size_t bytes = type == D3DXIFF_TGA   ? TgaBytes(image)
+                              : type == D3DXIFF_PPM ? PpmBytes(image)
+                                                    : BmpBytes(image, type == D3DXIFF_BMP);
+    if (bytes > UINT32_MAX)
+        return refuse(D3DERR_INVALIDCALL, "saving: a file of %zu bytes", bytes);
+    ComRef<ID3DXBuffer> buffer;
+    if (FAILED(hr = D3DXCreateBuffer(static_cast<DWORD>(bytes), buffer.put())))
+        return hr;
+    auto* file = static_cast<BYTE*>(buffer->GetBufferPointer());
+    if (type == D3DXIFF_TGA)
+        WriteTga(image, file);
+    else if (type == D3DXIFF_PPM)
+        WritePpm(image, file);
+    else
+        WriteBmp(image, type == D3DXIFF_BMP, file);
+    *out = buffer.detach();
     return S_OK;
 }
 
@@ -167,14 +204,14 @@ HRESULT D3DXSaveSurfaceToFileInMemory(LPD3DXBUFFER* ppDestBuf, D3DXIMAGE_FILEFOR
     const RECT& rect = pSrcRect != nullptr ? *pSrcRect : whole;
     if (!rectWithin(rect, desc.Width, desc.Height) || rect.right == rect.left || rect.bottom == rect.top)
         return refuse(D3DERR_INVALIDCALL, "saving: the rectangle is not inside the surface");
-    const DdsLayout layout = {desc.Format,
-                              static_cast<UINT>(rect.right - rect.left),
-                              static_cast<UINT>(rect.bottom - rect.top),
-                              1,
-                              1,
-                              1,
-                              false,
-                              pSrcPalette};
+    const UINT width = static_cast<UINT>(rect.right - rect.left), height = static_cast<UINT>(rect.bottom - rect.top);
+    if (DestFormat != D3DXIFF_DDS) {
+        return writeFlat(
+            DestFormat, desc.Format, width, height,
+            [&](ImageRegion& destination) { return writeSurface(pSrcSurface, pSrcPalette, &rect, destination); },
+            ppDestBuf);
+    }
+    const DdsLayout layout = {desc.Format, width, height, 1, 1, 1, false, pSrcPalette};
     return writeDds(
         layout,
         [&](UINT, UINT, ImageRegion& destination) {
@@ -198,6 +235,14 @@ HRESULT D3DXSaveVolumeToFileInMemory(LPD3DXBUFFER* ppDestBuf, D3DXIMAGE_FILEFORM
     if (!boxWithin(box, desc.Width, desc.Height, desc.Depth) || box.Right == box.Left || box.Bottom == box.Top ||
         box.Back == box.Front)
         return refuse(D3DERR_INVALIDCALL, "saving: the box is not inside the volume");
+    if (DestFormat != D3DXIFF_DDS) {
+        if (box.Back - box.Front != 1)
+            return refuse(D3DERR_INVALIDCALL, "saving: only DDS files hold more than one slice");
+        return writeFlat(
+            DestFormat, desc.Format, box.Right - box.Left, box.Bottom - box.Top,
+            [&](ImageRegion& destination) { return writeVolume(pSrcVolume, pSrcPalette, &box, destination); },
+            ppDestBuf);
+    }
     const DdsLayout layout = {desc.Format, box.Right - box.Left, box.Bottom - box.Top, box.Back - box.Front, 1, 1,
                               true,        pSrcPalette};
     return writeDds(
@@ -213,6 +258,15 @@ HRESULT D3DXSaveTextureToFileInMemory(LPD3DXBUFFER* ppDestBuf, D3DXIMAGE_FILEFOR
     if (FAILED(hr))
         return hr;
     const UINT levels = pSrcTexture->GetLevelCount();
+    if (DestFormat != D3DXIFF_DDS) {
+        // A flat file holds the top level of a plain texture.
+        if (pSrcTexture->GetType() != D3DRTYPE_TEXTURE)
+            return refuse(D3DERR_INVALIDCALL, "saving: only DDS files hold cube and volume textures");
+        ComRef<IDirect3DSurface9> top;
+        if (FAILED(hr = static_cast<IDirect3DTexture9*>(pSrcTexture)->GetSurfaceLevel(0, top.put())))
+            return hr;
+        return D3DXSaveSurfaceToFileInMemory(ppDestBuf, DestFormat, top.get(), pSrcPalette, nullptr);
+    }
     switch (pSrcTexture->GetType()) {
     case D3DRTYPE_TEXTURE: {
         auto* texture = static_cast<IDirect3DTexture9*>(pSrcTexture);

@@ -8,6 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_BMP
+#define STBI_ONLY_TGA
+#define STBI_ONLY_PNM
+#include <stb/stb_image.h>
+
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -208,6 +214,77 @@ TEST(SaveImage, ChainsCubesVolumesAndRectangles)
               D3DERR_INVALIDCALL);
     EXPECT_EQ(D3DXSaveSurfaceToFileInMemory(buffer.put(), D3DXIFF_DDS, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
     EXPECT_EQ(D3DXSaveSurfaceToFileInMemory(nullptr, D3DXIFF_DDS, surface.get(), nullptr, nullptr), D3DERR_INVALIDCALL);
+}
+
+// The flat types through our readers and through stb_image, a reader of its
+// own: the same pixels, alpha where the type holds it, rows padded where
+// the type pads them (a width of 5).
+TEST(SaveImage, FlatFilesReadBackByTwoReaders)
+{
+    ComRef<IDirect3DDevice9> device = makeTestDevice();
+    ASSERT_TRUE(device);
+    struct Case {
+        D3DXIMAGE_FILEFORMAT type;
+        D3DFORMAT source;
+        bool alpha; // kept in the file
+    };
+    const Case cases[] = {
+        {D3DXIFF_BMP, D3DFMT_A8R8G8B8, true}, {D3DXIFF_BMP, D3DFMT_X8R8G8B8, false},
+        {D3DXIFF_DIB, D3DFMT_A8R8G8B8, true}, {D3DXIFF_TGA, D3DFMT_A8R8G8B8, true},
+        {D3DXIFF_TGA, D3DFMT_R5G6B5, false},  {D3DXIFF_PPM, D3DFMT_A8R8G8B8, false},
+    };
+    std::mt19937 rng(21);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " from " << c.source);
+        ComRef<IDirect3DSurface9> surface;
+        ASSERT_EQ(device->CreateOffscreenPlainSurface(5, 3, c.source, D3DPOOL_SYSTEMMEM, surface.put(), nullptr), S_OK);
+        UINT rows = 0, row_bytes = 0;
+        levelSize(c.source, 5, 3, rows, row_bytes);
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(surface->LockRect(&locked, nullptr, 0), S_OK);
+        fillRandom(locked.pBits, locked.Pitch, rows, row_bytes, rng);
+        surface->UnlockRect();
+        ComRef<IDirect3DSurface9> as_argb;
+        ASSERT_EQ(device->CreateOffscreenPlainSurface(5, 3, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, as_argb.put(), nullptr),
+                  S_OK);
+        ASSERT_EQ(D3DXLoadSurfaceFromSurface(as_argb.get(), nullptr, nullptr, surface.get(), nullptr, nullptr,
+                                             D3DX_FILTER_NONE, 0),
+                  S_OK);
+        const std::vector<std::uint32_t> source = readSurfacePixels(as_argb.get());
+
+        ComRef<ID3DXBuffer> buffer;
+        ASSERT_EQ(D3DXSaveSurfaceToFileInMemory(buffer.put(), c.type, surface.get(), nullptr, nullptr), S_OK);
+        const Bytes file = bufferBytes(buffer.get());
+        ASSERT_EQ(D3DXLoadSurfaceFromFileInMemory(as_argb.get(), nullptr, nullptr, file.data(),
+                                                  static_cast<UINT>(file.size()), nullptr, D3DX_FILTER_NONE, 0,
+                                                  nullptr),
+                  S_OK);
+        const std::vector<std::uint32_t> ours = readSurfacePixels(as_argb.get());
+        const std::uint32_t mask = c.alpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
+        for (std::size_t i = 0; i < source.size(); ++i)
+            EXPECT_EQ(ours[i] & mask, source[i] & mask) << "our reader, pixel " << i;
+
+        if (c.type == D3DXIFF_DIB)
+            continue; // a bare bitmap has no file header for another reader to know it by
+        int width = 0, height = 0, channels = 0;
+        stbi_uc* theirs =
+            stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &width, &height, &channels, 4);
+        ASSERT_NE(theirs, nullptr) << stbi_failure_reason();
+        ASSERT_EQ(width, 5);
+        ASSERT_EQ(height, 3);
+        for (std::size_t i = 0; i < source.size(); ++i) {
+            const std::uint32_t p = static_cast<std::uint32_t>(theirs[4 * i + 3]) << 24 | theirs[4 * i] << 16 |
+                                    theirs[4 * i + 1] << 8 | theirs[4 * i + 2];
+            EXPECT_EQ(p & mask, source[i] & mask) << "stb_image, pixel " << i;
+        }
+        stbi_image_free(theirs);
+    }
+
+    // What the flat types cannot hold.
+    ComRef<IDirect3DCubeTexture9> cube;
+    ASSERT_EQ(device->CreateCubeTexture(4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, cube.put(), nullptr), S_OK);
+    ComRef<ID3DXBuffer> buffer;
+    EXPECT_EQ(D3DXSaveTextureToFileInMemory(buffer.put(), D3DXIFF_BMP, cube.get(), nullptr), D3DERR_INVALIDCALL);
 }
 
 TEST(SaveImage, Buffers)

@@ -1,9 +1,12 @@
 // Surfaces, volumes and textures written as image files in memory, in a
-// buffer the caller releases. So far the DDS file type is written: any
-// format the DDS reader reads, with every level of a texture, all six
-// faces of a cube texture and every slice of a volume; the library's DDS
-// reader gets back the same format, sizes, levels and bytes. Other file
-// types, and formats a type cannot hold, answer D3DERR_INVALIDCALL.
+// buffer the caller releases. A DDS file keeps any format the DDS reader
+// reads, every level of a texture, all six faces of a cube texture and every
+// slice of a volume: the library's reader gets back the same format, sizes,
+// levels and bytes. BMP, DIB and TGA files hold 24-bit colour, or 32 bits
+// when the format has alpha; PPM files 24-bit colour; they take one image
+// (the top level of a plain texture, one slice of a volume). A file type the
+// library does not write, or a source a type cannot hold (a cube or volume
+// texture, several slices, in a flat type), answers D3DERR_INVALIDCALL.
 #pragma once
 
 #include <d3d9.h>
