@@ -10,13 +10,19 @@
 #include "pixel/blitter.h"
 #include "pixel/format_table.h"
 #include "platform/win32/com_ref.h"
+#include "platform/win32/file_mapping.h"
 #include "texture/dds_format.h"
 #include "texture/image_writers.h"
 #include "texture/surface_lock.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <string>
 
 using namespace quillon;
 
@@ -315,4 +321,100 @@ HRESULT D3DXSaveTextureToFileInMemory(LPD3DXBUFFER* ppDestBuf, D3DXIMAGE_FILEFOR
     }
     default: return refuse(D3DERR_INVALIDCALL, "saving: not a texture");
     }
+}
+
+namespace {
+
+// Writes bytes to name through a temporary file beside it, renamed into
+// place once whole.
+HRESULT writeFile(const std::string& name, ID3DXBuffer* buffer)
+{
+    std::string temporary = name + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return refuse(D3DXERR_INVALIDDATA, "saving: %s cannot be written", name.c_str());
+    const auto* bytes = static_cast<const BYTE*>(buffer->GetBufferPointer());
+    std::size_t left = buffer->GetBufferSize();
+    bool written = true;
+    while (left > 0 && written) {
+        const ssize_t n = ::write(fd, bytes, left);
+        written = n > 0 || (n < 0 && errno == EINTR);
+        if (n > 0) {
+            bytes += n;
+            left -= static_cast<std::size_t>(n);
+        }
+    }
+    // The new file gets the permissions a new file gets (mkstemp makes it private).
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    written = written && ::fchmod(fd, 0666 & ~mask) == 0 && ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    if (!written || ::rename(temporary.c_str(), name.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return refuse(D3DXERR_INVALIDDATA, "saving: %s cannot be written", name.c_str());
+    }
+    return S_OK;
+}
+
+template <typename Save>
+HRESULT saveToFile(const void* name, bool wide, Save save)
+{
+    if (name == nullptr)
+        return refuse(D3DERR_INVALIDCALL, "saving: no file name");
+    ComRef<ID3DXBuffer> buffer;
+    const HRESULT hr = save(buffer.put());
+    if (FAILED(hr))
+        return hr;
+    return writeFile(wide ? win32::utf8FromWide(static_cast<LPCWSTR>(name)) : std::string(static_cast<LPCSTR>(name)),
+                     buffer.get());
+}
+
+} // namespace
+
+HRESULT D3DXSaveSurfaceToFileA(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat, IDirect3DSurface9* pSrcSurface,
+                               const PALETTEENTRY* pSrcPalette, const RECT* pSrcRect)
+{
+    return saveToFile(pDestFile, false, [&](LPD3DXBUFFER* out) {
+        return D3DXSaveSurfaceToFileInMemory(out, DestFormat, pSrcSurface, pSrcPalette, pSrcRect);
+    });
+}
+
+HRESULT D3DXSaveSurfaceToFileW(LPCWSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat, IDirect3DSurface9* pSrcSurface,
+                               const PALETTEENTRY* pSrcPalette, const RECT* pSrcRect)
+{
+    return saveToFile(pDestFile, true, [&](LPD3DXBUFFER* out) {
+        return D3DXSaveSurfaceToFileInMemory(out, DestFormat, pSrcSurface, pSrcPalette, pSrcRect);
+    });
+}
+
+HRESULT D3DXSaveVolumeToFileA(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat, IDirect3DVolume9* pSrcVolume,
+                              const PALETTEENTRY* pSrcPalette, const D3DBOX* pSrcBox)
+{
+    return saveToFile(pDestFile, false, [&](LPD3DXBUFFER* out) {
+        return D3DXSaveVolumeToFileInMemory(out, DestFormat, pSrcVolume, pSrcPalette, pSrcBox);
+    });
+}
+
+HRESULT D3DXSaveVolumeToFileW(LPCWSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat, IDirect3DVolume9* pSrcVolume,
+                              const PALETTEENTRY* pSrcPalette, const D3DBOX* pSrcBox)
+{
+    return saveToFile(pDestFile, true, [&](LPD3DXBUFFER* out) {
+        return D3DXSaveVolumeToFileInMemory(out, DestFormat, pSrcVolume, pSrcPalette, pSrcBox);
+    });
+}
+
+HRESULT D3DXSaveTextureToFileA(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat, IDirect3DBaseTexture9* pSrcTexture,
+                               const PALETTEENTRY* pSrcPalette)
+{
+    return saveToFile(pDestFile, false, [&](LPD3DXBUFFER* out) {
+        return D3DXSaveTextureToFileInMemory(out, DestFormat, pSrcTexture, pSrcPalette);
+    });
+}
+
+HRESULT D3DXSaveTextureToFileW(LPCWSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat, IDirect3DBaseTexture9* pSrcTexture,
+                               const PALETTEENTRY* pSrcPalette)
+{
+    return saveToFile(pDestFile, true, [&](LPD3DXBUFFER* out) {
+        return D3DXSaveTextureToFileInMemory(out, DestFormat, pSrcTexture, pSrcPalette);
+    });
 }

@@ -3,6 +3,7 @@
 #include <d3dx.h>
 
 #include "pixel/format_table.h"
+#include "testing/temp_dir.h"
 #include "testing/test_device.h"
 #include "texture/decoded_image.h"
 
@@ -16,7 +17,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace quillon;
@@ -285,6 +289,58 @@ TEST(SaveImage, FlatFilesReadBackByTwoReaders)
     ASSERT_EQ(device->CreateCubeTexture(4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, cube.put(), nullptr), S_OK);
     ComRef<ID3DXBuffer> buffer;
     EXPECT_EQ(D3DXSaveTextureToFileInMemory(buffer.put(), D3DXIFF_BMP, cube.get(), nullptr), D3DERR_INVALIDCALL);
+}
+
+// Files: written whole under a temporary name and renamed into place; a
+// failed save leaves what was there.
+TEST(SaveImage, FilesReplacedWholeOrNotAtAll)
+{
+    TempDir dir;
+    ComRef<IDirect3DDevice9> device = makeTestDevice();
+    ASSERT_TRUE(device);
+    ComRef<IDirect3DTexture9> texture;
+    ASSERT_EQ(device->CreateTexture(8, 8, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture.put(), nullptr), S_OK);
+
+    const std::string plain = (dir / "saved.dds").string();
+    ASSERT_EQ(D3DXSaveTextureToFileA(plain.c_str(), D3DXIFF_DDS, texture.get(), nullptr), S_OK);
+    D3DXIMAGE_INFO info{};
+    ASSERT_EQ(D3DXGetImageInfoFromFileA(plain.c_str(), &info), S_OK);
+    EXPECT_EQ(info.MipLevels, 4u);
+    {
+        std::ofstream ordinary(dir / "ordinary");
+    }
+    EXPECT_EQ(std::filesystem::status(plain).permissions(), std::filesystem::status(dir / "ordinary").permissions())
+        << "a new file's usual permissions, not a temporary file's";
+
+    // Replaced by a flat file of the same name; a failing save (a cube in
+    // a bitmap) leaves it; a wide name beyond ASCII.
+    ComRef<IDirect3DSurface9> top;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, top.put()), S_OK);
+    ASSERT_EQ(D3DXSaveSurfaceToFileA(plain.c_str(), D3DXIFF_BMP, top.get(), nullptr, nullptr), S_OK);
+    ASSERT_EQ(D3DXGetImageInfoFromFileA(plain.c_str(), &info), S_OK);
+    EXPECT_EQ(info.ImageFileFormat, D3DXIFF_BMP);
+    ComRef<IDirect3DCubeTexture9> cube;
+    ASSERT_EQ(device->CreateCubeTexture(4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, cube.put(), nullptr), S_OK);
+    EXPECT_EQ(D3DXSaveTextureToFileA(plain.c_str(), D3DXIFF_BMP, cube.get(), nullptr), D3DERR_INVALIDCALL);
+    ASSERT_EQ(D3DXGetImageInfoFromFileA(plain.c_str(), &info), S_OK);
+    EXPECT_EQ(info.ImageFileFormat, D3DXIFF_BMP);
+
+    const std::string folder = dir.path().string();
+    const std::wstring wide = std::wstring(folder.begin(), folder.end()) + L"/w\u00FCrfel.tga";
+    ASSERT_EQ(D3DXSaveSurfaceToFileW(wide.c_str(), D3DXIFF_TGA, top.get(), nullptr, nullptr), S_OK);
+    ASSERT_EQ(D3DXGetImageInfoFromFileW(wide.c_str(), &info), S_OK);
+    EXPECT_EQ(info.ImageFileFormat, D3DXIFF_TGA);
+
+    const std::string nowhere = (dir / "no-such-folder" / "x.dds").string();
+    EXPECT_EQ(D3DXSaveTextureToFileA(nowhere.c_str(), D3DXIFF_DDS, texture.get(), nullptr), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(D3DXSaveTextureToFileA(nullptr, D3DXIFF_DDS, texture.get(), nullptr), D3DERR_INVALIDCALL);
+    // Nothing but the three files: no temporary file left behind.
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 3);
 }
 
 TEST(SaveImage, Buffers)

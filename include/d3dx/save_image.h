@@ -24,3 +24,21 @@ HRESULT D3DXSaveVolumeToFileInMemory(LPD3DXBUFFER* ppDestBuf, D3DXIMAGE_FILEFORM
 // Plain, cube and volume textures, through their base interface.
 HRESULT D3DXSaveTextureToFileInMemory(LPD3DXBUFFER* ppDestBuf, D3DXIMAGE_FILEFORMAT DestFormat,
                                       IDirect3DBaseTexture9* pSrcTexture, const PALETTEENTRY* pSrcPalette);
+
+// The same written to a file named pDestFile (A: char, W: wchar_t). The
+// file is written under a temporary name beside it and renamed into place,
+// so a failure never leaves half a file nor harms one already there.
+// D3DERR_INVALIDCALL for no name, D3DXERR_INVALIDDATA when the file cannot
+// be written.
+HRESULT D3DXSaveSurfaceToFileA(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat, IDirect3DSurface9* pSrcSurface,
+                               const PALETTEENTRY* pSrcPalette, const RECT* pSrcRect);
+HRESULT D3DXSaveSurfaceToFileW(LPCWSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat, IDirect3DSurface9* pSrcSurface,
+                               const PALETTEENTRY* pSrcPalette, const RECT* pSrcRect);
+HRESULT D3DXSaveVolumeToFileA(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat, IDirect3DVolume9* pSrcVolume,
+                              const PALETTEENTRY* pSrcPalette, const D3DBOX* pSrcBox);
+HRESULT D3DXSaveVolumeToFileW(LPCWSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat, IDirect3DVolume9* pSrcVolume,
+                              const PALETTEENTRY* pSrcPalette, const D3DBOX* pSrcBox);
+HRESULT D3DXSaveTextureToFileA(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat, IDirect3DBaseTexture9* pSrcTexture,
+                               const PALETTEENTRY* pSrcPalette);
+HRESULT D3DXSaveTextureToFileW(LPCWSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat, IDirect3DBaseTexture9* pSrcTexture,
+                               const PALETTEENTRY* pSrcPalette);
