@@ -25,6 +25,12 @@ void WriteBmp(const FlatImage& image, bool file_header, BYTE* out);
 // top first.
 std::size_t TgaBytes(const FlatImage& image);
 void WriteTga(const FlatImage& image, BYTE* out);
+// 8-bit RGB, or RGBA with alpha, through libpng. *out is a block of the
+// library's heap (heapFree). E_OUTOFMEMORY.
+HRESULT WritePng(const FlatImage& image, BYTE** out, std::size_t* size);
+// Baseline JPEG of the given quality (1 to 100) through libjpeg; no alpha.
+// *out is allocated by libjpeg (free). E_OUTOFMEMORY.
+HRESULT WriteJpeg(const FlatImage& image, int quality, unsigned char** out, unsigned long* size);
 // "P6" with a maximum of 255; no alpha.
 std::size_t PpmBytes(const FlatImage& image);
 void WritePpm(const FlatImage& image, BYTE* out);

@@ -20,8 +20,10 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 using namespace quillon;
@@ -155,8 +157,26 @@ HRESULT checkArguments(LPD3DXBUFFER* out, D3DXIMAGE_FILEFORMAT type, const void*
 {
     if (out == nullptr || source == nullptr)
         return refuse(D3DERR_INVALIDCALL, "saving: no source or no place for the buffer");
-    if (type != D3DXIFF_DDS && type != D3DXIFF_BMP && type != D3DXIFF_DIB && type != D3DXIFF_TGA && type != D3DXIFF_PPM)
+    if (type != D3DXIFF_DDS && type != D3DXIFF_BMP && type != D3DXIFF_DIB && type != D3DXIFF_TGA &&
+        type != D3DXIFF_PPM && type != D3DXIFF_PNG && type != D3DXIFF_JPG)
         return refuse(D3DERR_INVALIDCALL, "saving: the library does not write file type %d", static_cast<int>(type));
+    return S_OK;
+}
+
+// A JPEG keeps fine detail at this quality at about a sixth of the bytes.
+constexpr int kJpegQuality = 90;
+
+HRESULT copyToBuffer(const BYTE* bytes, std::size_t size, LPD3DXBUFFER* out)
+{
+    if (size > UINT32_MAX)
+        return refuse(D3DERR_INVALIDCALL, "saving: a file of %zu bytes", size);
+    ComRef<ID3DXBuffer> buffer;
+    const HRESULT hr = D3DXCreateBuffer(static_cast<DWORD>(size), buffer.put());
+    if (FAILED(hr))
+        return hr;
+    if (size != 0)
+        std::memcpy(buffer->GetBufferPointer(), bytes, size);
+    *out = buffer.detach();
     return S_OK;
 }
 
@@ -174,7 +194,24 @@ HRESULT writeFlat(D3DXIMAGE_FILEFORMAT type, D3DFORMAT format, UINT width, UINT 
     if (FAILED(hr))
         return hr;
     const FlatImage image = {pixels.get(), width, height, width * 4,
-                             type != D3DXIFF_PPM && GetPixelFormatInfo(format).alphaBits > 0};
+                             type != D3DXIFF_PPM && type != D3DXIFF_JPG && GetPixelFormatInfo(format).alphaBits > 0};
+    if (type == D3DXIFF_PNG) {
+        BYTE* png = nullptr;
+        std::size_t png_size = 0;
+        if (FAILED(hr = WritePng(image, &png, &png_size)))
+            return hr;
+        const std::unique_ptr<BYTE, HeapDeleter> owned(png);
+        return copyToBuffer(png, png_size, out);
+    }
+    if (type == D3DXIFF_JPG) {
+        unsigned char* jpeg = nullptr;
+        unsigned long jpeg_size = 0;
+        if (FAILED(hr = WriteJpeg(image, kJpegQuality, &jpeg, &jpeg_size)))
+            return hr;
+        hr = copyToBuffer(jpeg, jpeg_size, out);
+        std::free(jpeg);
+        return hr;
+    }
     const std::size_t bytes = type == D3DXIFF_TGA   ? TgaBytes(image)
                               : type == D3DXIFF_PPM ? PpmBytes(image)
                                                     : BmpBytes(image, type == D3DXIFF_BMP);

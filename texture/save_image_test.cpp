@@ -13,6 +13,8 @@
 #define STBI_ONLY_BMP
 #define STBI_ONLY_TGA
 #define STBI_ONLY_PNM
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
 #include <stb/stb_image.h>
 
 #include <cstdint>
@@ -222,7 +224,7 @@ TEST(SaveImage, ChainsCubesVolumesAndRectangles)
 
 // The flat types through our readers and through stb_image, a reader of its
 // own: the same pixels, alpha where the type holds it, rows padded where
-// the type pads them (a width of 5).
+// the type pads them (a width of 5); JPEG within its loss.
 TEST(SaveImage, FlatFilesReadBackByTwoReaders)
 {
     ComRef<IDirect3DDevice9> device = makeTestDevice();
@@ -236,6 +238,7 @@ TEST(SaveImage, FlatFilesReadBackByTwoReaders)
         {D3DXIFF_BMP, D3DFMT_A8R8G8B8, true}, {D3DXIFF_BMP, D3DFMT_X8R8G8B8, false},
         {D3DXIFF_DIB, D3DFMT_A8R8G8B8, true}, {D3DXIFF_TGA, D3DFMT_A8R8G8B8, true},
         {D3DXIFF_TGA, D3DFMT_R5G6B5, false},  {D3DXIFF_PPM, D3DFMT_A8R8G8B8, false},
+        {D3DXIFF_PNG, D3DFMT_A8R8G8B8, true}, {D3DXIFF_PNG, D3DFMT_X8R8G8B8, false},
     };
     std::mt19937 rng(21);
     for (const Case& c : cases) {
@@ -283,6 +286,42 @@ TEST(SaveImage, FlatFilesReadBackByTwoReaders)
         }
         stbi_image_free(theirs);
     }
+
+    // JPEG: a smooth picture back within a few levels, and the same to
+    // stb_image's decoder within its rounding.
+    ComRef<IDirect3DSurface9> smooth;
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(16, 16, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, smooth.put(), nullptr),
+              S_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(smooth->LockRect(&locked, nullptr, 0), S_OK);
+    for (UINT y = 0; y < 16; ++y)
+        for (UINT x = 0; x < 16; ++x)
+            static_cast<std::uint32_t*>(locked.pBits)[y * locked.Pitch / 4 + x] =
+                0xFF000000u | (40 + 8 * x) << 16 | (200 - 6 * y) << 8 | (100 + 4 * (x + y));
+    smooth->UnlockRect();
+    const std::vector<std::uint32_t> picture = readSurfacePixels(smooth.get());
+    ComRef<ID3DXBuffer> jpeg;
+    ASSERT_EQ(D3DXSaveSurfaceToFileInMemory(jpeg.put(), D3DXIFF_JPG, smooth.get(), nullptr, nullptr), S_OK);
+    const Bytes jpeg_file = bufferBytes(jpeg.get());
+    ASSERT_EQ(D3DXLoadSurfaceFromFileInMemory(smooth.get(), nullptr, nullptr, jpeg_file.data(),
+                                              static_cast<UINT>(jpeg_file.size()), nullptr, D3DX_FILTER_NONE, 0,
+                                              nullptr),
+              S_OK);
+    const std::vector<std::uint32_t> decoded = readSurfacePixels(smooth.get());
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* theirs =
+        stbi_load_from_memory(jpeg_file.data(), static_cast<int>(jpeg_file.size()), &width, &height, &channels, 4);
+    ASSERT_NE(theirs, nullptr);
+    for (std::size_t i = 0; i < picture.size(); ++i) {
+        for (int c = 0; c < 3; ++c) {
+            const int source = static_cast<int>((picture[i] >> (8 * c)) & 0xFF);
+            const int ours = static_cast<int>((decoded[i] >> (8 * c)) & 0xFF);
+            const int stb = theirs[4 * i + 2 - static_cast<std::size_t>(c)];
+            EXPECT_NEAR(ours, source, 8) << "pixel " << i << " channel " << c;
+            EXPECT_NEAR(stb, ours, 3) << "pixel " << i << " channel " << c;
+        }
+    }
+    stbi_image_free(theirs);
 
     // What the flat types cannot hold.
     ComRef<IDirect3DCubeTexture9> cube;

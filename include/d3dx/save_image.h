@@ -3,7 +3,8 @@
 // reads, every level of a texture, all six faces of a cube texture and every
 // slice of a volume: the library's reader gets back the same format, sizes,
 // levels and bytes. BMP, DIB and TGA files hold 24-bit colour, or 32 bits
-// when the format has alpha; PPM files 24-bit colour; they take one image
+// when the format has alpha; PNG files 8-bit RGB or RGBA likewise; PPM
+// files 24-bit colour and JPEG files colour at quality 90; they take one image
 // (the top level of a plain texture, one slice of a volume). A file type the
 // library does not write, or a source a type cannot hold (a cube or volume
 // texture, several slices, in a flat type), answers D3DERR_INVALIDCALL.
