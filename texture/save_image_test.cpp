@@ -18,6 +18,7 @@
 #include <stb/stb_image.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -380,6 +381,75 @@ TEST(SaveImage, FilesReplacedWholeOrNotAtAll)
         ++entries;
     }
     EXPECT_EQ(entries, 3);
+}
+
+// Our DDS files read by tools of other makers: ImageMagick's convert and
+// the NVIDIA texture tools' nvdecompress (skipped where they are missing).
+// Uncompressed pixels come back exactly, DXT blocks within the rounding of
+// another decoder's palette.
+TEST(SaveImage, DdsFilesReadByOtherTools)
+{
+    const bool convert = std::system("convert -version > /dev/null 2>&1") == 0;
+    const bool nvdecompress = std::system("command -v nvdecompress > /dev/null 2>&1") == 0;
+    if (!convert && !nvdecompress)
+        GTEST_SKIP() << "neither ImageMagick's convert nor nvdecompress (libnvtt-bin) is installed";
+    TempDir dir;
+    ComRef<IDirect3DDevice9> device = makeTestDevice();
+    ASSERT_TRUE(device);
+    ComRef<IDirect3DSurface9> picture;
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(16, 8, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, picture.put(), nullptr),
+              S_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(picture->LockRect(&locked, nullptr, 0), S_OK);
+    for (UINT y = 0; y < 8; ++y)
+        for (UINT x = 0; x < 16; ++x)
+            static_cast<std::uint32_t*>(locked.pBits)[y * locked.Pitch / 4 + x] =
+                0xFF000000u | (16 * x) << 16 | (30 * y) << 8 | (255 - 10 * x);
+    picture->UnlockRect();
+    for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_DXT1, D3DFMT_DXT5}) {
+        SCOPED_TRACE(format);
+        ComRef<IDirect3DSurface9> surface;
+        ASSERT_EQ(device->CreateOffscreenPlainSurface(16, 8, format, D3DPOOL_SYSTEMMEM, surface.put(), nullptr), S_OK);
+        ASSERT_EQ(D3DXLoadSurfaceFromSurface(surface.get(), nullptr, nullptr, picture.get(), nullptr, nullptr,
+                                             D3DX_FILTER_NONE, 0),
+                  S_OK);
+        ComRef<IDirect3DSurface9> ours;
+        ASSERT_EQ(device->CreateOffscreenPlainSurface(16, 8, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, ours.put(), nullptr),
+                  S_OK);
+        ASSERT_EQ(D3DXLoadSurfaceFromSurface(ours.get(), nullptr, nullptr, surface.get(), nullptr, nullptr,
+                                             D3DX_FILTER_NONE, 0),
+                  S_OK);
+        const std::vector<std::uint32_t> expected = readSurfacePixels(ours.get());
+        const std::string dds = (dir / "ours.dds").string();
+        ASSERT_EQ(D3DXSaveSurfaceToFileA(dds.c_str(), D3DXIFF_DDS, surface.get(), nullptr, nullptr), S_OK);
+        const int tolerance = format == D3DFMT_A8R8G8B8 ? 0 : 4;
+        std::vector<std::string> decoded;
+        if (convert) {
+            const std::string png = (dir / "by_convert.png").string();
+            ASSERT_EQ(std::system(("convert " + dds + " " + png + " > /dev/null 2>&1").c_str()), 0);
+            decoded.push_back(png);
+        }
+        if (nvdecompress) {
+            ASSERT_EQ(std::system(("nvdecompress " + dds + " > /dev/null 2>&1").c_str()), 0);
+            decoded.push_back((dir / "ours.tga").string());
+        }
+        for (const std::string& file : decoded) {
+            SCOPED_TRACE(file);
+            ComRef<IDirect3DSurface9> theirs;
+            ASSERT_EQ(
+                device->CreateOffscreenPlainSurface(16, 8, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, theirs.put(), nullptr),
+                S_OK);
+            ASSERT_EQ(D3DXLoadSurfaceFromFileA(theirs.get(), nullptr, nullptr, file.c_str(), nullptr, D3DX_FILTER_NONE,
+                                               0, nullptr),
+                      S_OK);
+            const std::vector<std::uint32_t> read = readSurfacePixels(theirs.get());
+            for (std::size_t i = 0; i < read.size(); ++i)
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_NEAR(static_cast<int>((read[i] >> (8 * c)) & 0xFF),
+                                static_cast<int>((expected[i] >> (8 * c)) & 0xFF), tolerance)
+                        << "pixel " << i << " channel " << c;
+        }
+    }
 }
 
 TEST(SaveImage, Buffers)
