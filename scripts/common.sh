@@ -9,7 +9,7 @@ QUILLON_PACKAGES=(
   cmake ninja-build g++ pkg-config ccache clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
-  libjpeg62-turbo-dev libpng-dev zlib1g-dev
+  libjpeg62-turbo-dev libpng-dev zlib1g-dev libcli11-dev
   libglm-dev libeigen3-dev libstb-dev libspng-dev libsquish-dev
 )
 
