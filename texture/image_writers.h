@@ -15,6 +15,7 @@ struct FlatImage {
     const BYTE* pixels; // A8R8G8B8, rows top first
     UINT width, height, rowPitch;
     bool alpha; // the alpha channel carries something
+    bool grey;  // the picture has no colour (red, green and blue are equal)
 };
 
 // A bitmap (with its file header) or a bare DIB: 32 bits a pixel with alpha,
@@ -25,7 +26,7 @@ void WriteBmp(const FlatImage& image, bool file_header, BYTE* out);
 // top first.
 std::size_t TgaBytes(const FlatImage& image);
 void WriteTga(const FlatImage& image, BYTE* out);
-// 8-bit RGB, or RGBA with alpha, through libpng. *out is a block of the
+// 8-bit grey or RGB, with alpha or without, through libpng. *out is a block of the
 // library's heap (heapFree). E_OUTOFMEMORY.
 HRESULT WritePng(const FlatImage& image, BYTE** out, std::size_t* size);
 // Baseline JPEG of the given quality (1 to 100) through libjpeg; no alpha.

@@ -1,5 +1,6 @@
-// PNG writing through libpng: 8-bit RGB, or RGBA where alpha is kept, from
-// the A8R8G8B8 rows (libpng takes them in BGR order and drops the filler).
+// PNG writing through libpng: 8-bit grey or RGB, with alpha where it is
+// kept, from the A8R8G8B8 rows (libpng takes colour rows in BGR order and
+// drops the filler; grey rows are packed here from the blue byte).
 // Errors jump back through the library's buffer to a frame of plain
 // values; the file grows on the library's heap.
 #include "base/heap.h"
@@ -46,19 +47,35 @@ void noFlush(png_structp) {}
 void ignoreWarning(png_structp, png_const_charp) {}
 
 // Everything that may jump back; its frame holds plain values only.
-HRESULT encode(png_structp png, png_infop info, const FlatImage& image, PngSink& sink)
+HRESULT encode(png_structp png, png_infop info, const FlatImage& image, PngSink& sink, BYTE* grey)
 {
     if (setjmp(png_jmpbuf(png)))
         return refuse(E_OUTOFMEMORY, "PNG: the file could not be written");
     png_set_write_fn(png, &sink, appendBytes, noFlush);
-    png_set_IHDR(png, info, image.width, image.height, 8, image.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    const int colour_type = image.grey ? (image.alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY)
+                                       : (image.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB);
+    png_set_IHDR(png, info, image.width, image.height, 8, colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    png_set_bgr(png);
-    if (!image.alpha)
-        png_set_filler(png, 0, PNG_FILLER_AFTER);
-    for (UINT y = 0; y < image.height; ++y)
-        png_write_row(png, const_cast<png_bytep>(image.pixels + static_cast<std::size_t>(y) * image.rowPitch));
+    if (image.grey) {
+        // Grey from the blue byte (the three are equal), alpha beside it.
+        for (UINT y = 0; y < image.height; ++y) {
+            BYTE* row = grey;
+            const BYTE* pixel = image.pixels + static_cast<std::size_t>(y) * image.rowPitch;
+            for (UINT x = 0; x < image.width; ++x, pixel += 4) {
+                *row++ = pixel[0];
+                if (image.alpha)
+                    *row++ = pixel[3];
+            }
+            png_write_row(png, grey);
+        }
+    } else {
+        png_set_bgr(png);
+        if (!image.alpha)
+            png_set_filler(png, 0, PNG_FILLER_AFTER);
+        for (UINT y = 0; y < image.height; ++y)
+            png_write_row(png, const_cast<png_bytep>(image.pixels + static_cast<std::size_t>(y) * image.rowPitch));
+    }
     png_write_end(png, info);
     return S_OK;
 }
@@ -72,8 +89,12 @@ HRESULT WritePng(const FlatImage& image, BYTE** out, std::size_t* size)
         return E_OUTOFMEMORY;
     png_infop info = png_create_info_struct(png);
     PngSink sink = {nullptr, 0, 0};
-    const HRESULT hr = info != nullptr ? encode(png, info, image, sink) : E_OUTOFMEMORY;
+    // A row of grey (and alpha) bytes, for pictures without colour.
+    BYTE* grey = image.grey ? static_cast<BYTE*>(heapAllocate(2 * static_cast<std::size_t>(image.width))) : nullptr;
+    const HRESULT hr =
+        info != nullptr && (grey != nullptr || !image.grey) ? encode(png, info, image, sink, grey) : E_OUTOFMEMORY;
     png_destroy_write_struct(&png, &info);
+    heapFree(grey);
     if (FAILED(hr)) {
         heapFree(sink.data);
         return hr;

@@ -193,8 +193,12 @@ HRESULT writeFlat(D3DXIMAGE_FILEFORMAT type, D3DFORMAT format, UINT width, UINT 
     HRESULT hr = write(destination);
     if (FAILED(hr))
         return hr;
-    const FlatImage image = {pixels.get(), width, height, width * 4,
-                             type != D3DXIFF_PPM && type != D3DXIFF_JPG && GetPixelFormatInfo(format).alphaBits > 0};
+    const FlatImage image = {pixels.get(),
+                             width,
+                             height,
+                             width * 4,
+                             type != D3DXIFF_PPM && type != D3DXIFF_JPG && GetPixelFormatInfo(format).alphaBits > 0,
+                             GetPixelFormatInfo(format).kind == FormatKind::Luminance};
     if (type == D3DXIFF_PNG) {
         BYTE* png = nullptr;
         std::size_t png_size = 0;

@@ -240,6 +240,7 @@ TEST(SaveImage, FlatFilesReadBackByTwoReaders)
         {D3DXIFF_DIB, D3DFMT_A8R8G8B8, true}, {D3DXIFF_TGA, D3DFMT_A8R8G8B8, true},
         {D3DXIFF_TGA, D3DFMT_R5G6B5, false},  {D3DXIFF_PPM, D3DFMT_A8R8G8B8, false},
         {D3DXIFF_PNG, D3DFMT_A8R8G8B8, true}, {D3DXIFF_PNG, D3DFMT_X8R8G8B8, false},
+        {D3DXIFF_PNG, D3DFMT_L8, false},      {D3DXIFF_PNG, D3DFMT_A8L8, true},
     };
     std::mt19937 rng(21);
     for (const Case& c : cases) {
@@ -263,6 +264,12 @@ TEST(SaveImage, FlatFilesReadBackByTwoReaders)
         ComRef<ID3DXBuffer> buffer;
         ASSERT_EQ(D3DXSaveSurfaceToFileInMemory(buffer.put(), c.type, surface.get(), nullptr, nullptr), S_OK);
         const Bytes file = bufferBytes(buffer.get());
+        if (c.type == D3DXIFF_PNG && (c.source == D3DFMT_L8 || c.source == D3DFMT_A8L8)) {
+            // Pictures without colour are written grey.
+            D3DXIMAGE_INFO info{};
+            ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(file.data(), static_cast<UINT>(file.size()), &info), S_OK);
+            EXPECT_EQ(info.Format, c.source);
+        }
         ASSERT_EQ(D3DXLoadSurfaceFromFileInMemory(as_argb.get(), nullptr, nullptr, file.data(),
                                                   static_cast<UINT>(file.size()), nullptr, D3DX_FILTER_NONE, 0,
                                                   nullptr),
