@@ -147,17 +147,6 @@ void runOnCaller(std::size_t count, std::size_t chunk, const std::function<void(
 
 } // namespace
 
-void parallelFor(std::size_t count, std::size_t chunk, const std::function<void(std::size_t, std::size_t)>& body)
-{
-    if (count == 0)
-        return;
-    chunk = std::max<std::size_t>(chunk, 1);
-    if (pool().post(count, chunk, body))
-        pool().finish();
-    else
-        runOnCaller(count, chunk, body);
-}
-
 void BackgroundJob::start(std::size_t count, std::size_t chunk, std::function<void(std::size_t, std::size_t)> body)
 {
     finish();
@@ -176,8 +165,6 @@ void BackgroundJob::finish()
         pool().finish();
     posted_ = false;
 }
-
-unsigned parallelThreads() { return pool().threads_.load(); }
 
 void setParallelThreads(unsigned threads)
 {

@@ -7,18 +7,14 @@
 
 namespace quillon {
 
-// Runs body(first, end) over [0, count) in chunks of `chunk` (the last one
-// shorter) on the workers and the caller, and returns when all are done.
-// The chunks never overlap, and which thread runs which is not fixed, so a
-// body must give the same result for a chunk on any thread. A call made
-// while another job runs (from a body or from another thread) runs on its
-// caller alone.
-void parallelFor(std::size_t count, std::size_t chunk, const std::function<void(std::size_t, std::size_t)>& body);
-
-// A job the workers begin at once while its caller goes on: finish() (or
+// A job over [0, count) in chunks of `chunk` (the last one shorter), which
+// the workers begin at once while its caller goes on: finish() (or
 // destruction) has the caller take the chunks still left and waits for the
-// rest. With no worker free it runs on the caller within start(). Only one
-// such job runs at a time; a parallelFor meanwhile runs on its caller.
+// rest. The chunks never overlap, and which thread runs which is not fixed,
+// so a body must give the same result for a chunk on any thread. Only one
+// job runs on the workers at a time: one started meanwhile (from a body or
+// from another thread), or with no worker to take it, runs on its caller
+// within start().
 class BackgroundJob {
 public:
     BackgroundJob() = default;
@@ -35,10 +31,9 @@ private:
     bool posted_ = false;
 };
 
-// The threads a job may use, the caller included: at first the number of
-// processors, at most 8. Tests and benchmarks set it (1 runs everything on
-// the caller); 0 goes back to the default.
-unsigned parallelThreads();
+// Sets the threads a job may use, the caller included: at first the number
+// of processors, at most 8. Tests and benchmarks set it (1 runs everything
+// on the caller); 0 goes back to the default.
 void setParallelThreads(unsigned threads);
 
 } // namespace quillon

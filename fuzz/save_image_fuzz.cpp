@@ -3,33 +3,22 @@
 // DDS file it writes reads back with the texture's format and levels.
 #include <d3dx.h>
 
+#include "fuzz_device.h"
 #include "image_limit.h"
-#include "testing/headless_device.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 using namespace quillon;
 
-namespace {
-
-IDirect3DDevice9* device()
-{
-    // One device for the whole run; it lives as long as the process.
-    static IDirect3DDevice9* const made = makeHeadlessDevice(4, 4).detach();
-    return made;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     limitImagesForFuzzing();
-    if (size > UINT32_MAX || device() == nullptr)
+    if (size > UINT32_MAX || fuzzDevice() == nullptr)
         return 0;
     ComRef<IDirect3DTexture9> texture;
-    if (FAILED(D3DXCreateTextureFromFileInMemoryEx(device(), data, static_cast<UINT>(size), D3DX_DEFAULT, D3DX_DEFAULT,
-                                                   D3DX_FROM_FILE, 0, D3DFMT_FROM_FILE, D3DPOOL_SYSTEMMEM,
+    if (FAILED(D3DXCreateTextureFromFileInMemoryEx(fuzzDevice(), data, static_cast<UINT>(size), D3DX_DEFAULT,
+                                                   D3DX_DEFAULT, D3DX_FROM_FILE, 0, D3DFMT_FROM_FILE, D3DPOOL_SYSTEMMEM,
                                                    D3DX_FILTER_NONE, D3DX_DEFAULT, 0, nullptr, nullptr, texture.put())))
         return 0;
     for (D3DXIMAGE_FILEFORMAT type :

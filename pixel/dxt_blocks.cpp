@@ -13,15 +13,6 @@ using codec_detail::quantize;
 
 namespace {
 
-constexpr float k7 = 1.0f / 7.0f;
-constexpr float k15 = 1.0f / 15.0f;
-constexpr float k31 = 1.0f / 31.0f;
-constexpr float k63 = 1.0f / 63.0f;
-constexpr float k255 = 1.0f / 255.0f;
-
-// Red and blue measured against green, from the luminance weights.
-constexpr WeightedRgb kWeights = {0.2125f / 0.7154f, 1.0f, 0.0721f / 0.7154f};
-constexpr WeightedRgb kInverseWeights = {0.7154f / 0.2125f, 1.0f, 0.7154f / 0.0721f};
 static_assert(std::bit_cast<std::uint32_t>(kWeights.r) == 0x3E981530u &&
               std::bit_cast<std::uint32_t>(kWeights.b) == 0x3DCE6734u);
 static_assert(std::bit_cast<std::uint32_t>(kInverseWeights.r) == 0x4057762Eu &&

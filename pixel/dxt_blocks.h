@@ -50,6 +50,17 @@ struct WeightedRgb {
     float r, g, b;
 };
 
+// The nearest singles of 1/M for the level counts the blocks use.
+constexpr float k7 = 1.0f / 7.0f;
+constexpr float k15 = 1.0f / 15.0f;
+constexpr float k31 = 1.0f / 31.0f;
+constexpr float k63 = 1.0f / 63.0f;
+constexpr float k255 = 1.0f / 255.0f;
+
+// Red and blue measured against green, from the luminance weights, and back.
+constexpr WeightedRgb kWeights = {0.2125f / 0.7154f, 1.0f, 0.0721f / 0.7154f};
+constexpr WeightedRgb kInverseWeights = {0.7154f / 0.2125f, 1.0f, 0.7154f / 0.0721f};
+
 // Fits a segment of steps (3 or 4) evenly spaced colours through 16
 // weighted points; x and y come back unclamped.
 void OptimizeColorEndpoints(WeightedRgb& x, WeightedRgb& y, const WeightedRgb points[16], int steps);

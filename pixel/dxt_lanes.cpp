@@ -20,14 +20,6 @@ namespace {
 using F = __m256;
 using I = __m256i;
 
-constexpr float k7 = 1.0f / 7.0f;
-constexpr float k15 = 1.0f / 15.0f;
-constexpr float k31 = 1.0f / 31.0f;
-constexpr float k63 = 1.0f / 63.0f;
-constexpr float k255 = 1.0f / 255.0f;
-constexpr float kWeightR = 0.2125f / 0.7154f, kWeightB = 0.0721f / 0.7154f;
-constexpr float kInverseR = 0.7154f / 0.2125f, kInverseB = 0.7154f / 0.0721f;
-
 // [SECTION] Lane operations: each the single-precision operation of the
 // scalar encoders on eight values; comparisons are false for NaN, as in C++.
 
@@ -143,7 +135,7 @@ QUILLON_LANES Rgb weightedFrom565(I word)
     const F r = mul(toFloat(_mm256_srli_epi32(word, 11)), splat(k31));
     const F g = mul(toFloat(_mm256_and_si256(_mm256_srli_epi32(word, 5), splatInt(63))), splat(k63));
     const F b = mul(toFloat(_mm256_and_si256(word, splatInt(31))), splat(k31));
-    return {mul(r, splat(kWeightR)), mul(g, splat(1.0f)), mul(b, splat(kWeightB))};
+    return {mul(r, splat(kWeights.r)), mul(g, splat(1.0f)), mul(b, splat(kWeights.b))};
 }
 
 // [SECTION] Colour blocks
@@ -156,7 +148,7 @@ QUILLON_LANES void fitColorEndpoints(Rgb& x, Rgb& y, const Rgb* points, F three)
     const F last = pick(three, splat(2.0f), splat(3.0f));
     const I last_step = pickInt(three, splatInt(2), splatInt(3));
 
-    x = {splat(kWeightR), splat(1.0f), splat(kWeightB)};
+    x = {splat(kWeights.r), splat(1.0f), splat(kWeights.b)};
     y = {none(), none(), none()};
     for (int i = 0; i < 16; ++i) {
         const Rgb& p = points[i];
@@ -261,13 +253,15 @@ QUILLON_LANES ColorBlocks encodeColorBlocks(const F* r, const F* g, const F* b, 
         diffuse(error_r, i, sub(cr, qr), allLanes());
         diffuse(error_g, i, sub(cg, qg), allLanes());
         diffuse(error_b, i, sub(cb, qb), allLanes());
-        points[i] = {mul(qr, splat(kWeightR)), mul(qg, splat(1.0f)), mul(qb, splat(kWeightB))};
+        points[i] = {mul(qr, splat(kWeights.r)), mul(qg, splat(1.0f)), mul(qb, splat(kWeights.b))};
     }
 
     Rgb x, y;
     fitColorEndpoints(x, y, points, three);
-    const I ca = toColor565({mul(x.r, splat(kInverseR)), mul(x.g, splat(1.0f)), mul(x.b, splat(kInverseB))});
-    const I cb = toColor565({mul(y.r, splat(kInverseR)), mul(y.g, splat(1.0f)), mul(y.b, splat(kInverseB))});
+    const I ca =
+        toColor565({mul(x.r, splat(kInverseWeights.r)), mul(x.g, splat(1.0f)), mul(x.b, splat(kInverseWeights.b))});
+    const I cb =
+        toColor565({mul(y.r, splat(kInverseWeights.r)), mul(y.g, splat(1.0f)), mul(y.b, splat(kInverseWeights.b))});
     const F same = sameInt(ca, cb);
     const F solid = butNot(same, three);
 
@@ -292,8 +286,8 @@ QUILLON_LANES ColorBlocks encodeColorBlocks(const F* r, const F* g, const F* b, 
         error_r[i] = error_g[i] = error_b[i] = none();
     for (int i = 0; i < 16; ++i) {
         const F transparent = both(three, lt(a[i], half));
-        const Rgb c = {add(mul(splat(kWeightR), r[i]), error_r[i]), add(mul(splat(1.0f), g[i]), error_g[i]),
-                       add(mul(splat(kWeightB), b[i]), error_b[i])};
+        const Rgb c = {add(mul(splat(kWeights.r), r[i]), error_r[i]), add(mul(splat(1.0f), g[i]), error_g[i]),
+                       add(mul(splat(kWeights.b), b[i]), error_b[i])};
         const F dot = add(add(mul(sub(c.r, p0.r), dir.r), mul(sub(c.g, p0.g), dir.g)), mul(sub(c.b, p0.b), dir.b));
         const I step = roundedStep(dot, last_step);
         I index = pickInt(three, lookupInt(kMap3, step), lookupInt(kMap4, step));

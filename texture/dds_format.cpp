@@ -12,12 +12,6 @@ namespace {
 constexpr DWORD kAlphaPixels = 0x1, kAlpha = 0x2, kFourCC = 0x4, kPaletteIndexed8 = 0x20, kRgb = 0x40, kZBuffer = 0x400,
                 kLuminance = 0x20000, kBumpLuminance = 0x40000, kBumpDuDv = 0x80000;
 
-constexpr DWORD fourCC(char a, char b, char c, char d)
-{
-    return static_cast<DWORD>(static_cast<BYTE>(a)) | static_cast<DWORD>(static_cast<BYTE>(b)) << 8 |
-           static_cast<DWORD>(static_cast<BYTE>(c)) << 16 | static_cast<DWORD>(static_cast<BYTE>(d)) << 24;
-}
-
 // Searched in this order; the first row that matches gives the format. The
 // two 10-bit rows name the formats as files written with these masks have
 // always read back, though the masks suggest the other order.
@@ -51,15 +45,15 @@ constexpr DdsFormat kFormats[] = {
     {D3DFMT_Q8W8V8U8,      kBumpDuDv,                         0, 32, 0xFF,       0xFF00,     0xFF0000, 0xFF000000},
     {D3DFMT_V16U16,        kBumpDuDv,                         0, 32, 0xFFFF,     0xFFFF0000, 0,        0},
     {D3DFMT_A2W10V10U10,   kAlphaPixels | kBumpDuDv,          0, 32, 0x3FF00000, 0xFFC00,    0x3FF,    0xC0000000},
-    {D3DFMT_UYVY,          kFourCC, fourCC('U', 'Y', 'V', 'Y'), 0, 0, 0, 0, 0},
-    {D3DFMT_R8G8_B8G8,     kFourCC, fourCC('R', 'G', 'B', 'G'), 0, 0, 0, 0, 0},
-    {D3DFMT_YUY2,          kFourCC, fourCC('Y', 'U', 'Y', '2'), 0, 0, 0, 0, 0},
-    {D3DFMT_G8R8_G8B8,     kFourCC, fourCC('G', 'R', 'G', 'B'), 0, 0, 0, 0, 0},
-    {D3DFMT_DXT1,          kFourCC, fourCC('D', 'X', 'T', '1'), 0, 0, 0, 0, 0},
-    {D3DFMT_DXT2,          kFourCC, fourCC('D', 'X', 'T', '2'), 0, 0, 0, 0, 0},
-    {D3DFMT_DXT3,          kFourCC, fourCC('D', 'X', 'T', '3'), 0, 0, 0, 0, 0},
-    {D3DFMT_DXT4,          kFourCC, fourCC('D', 'X', 'T', '4'), 0, 0, 0, 0, 0},
-    {D3DFMT_DXT5,          kFourCC, fourCC('D', 'X', 'T', '5'), 0, 0, 0, 0, 0},
+    {D3DFMT_UYVY,          kFourCC, makeFourCC('U', 'Y', 'V', 'Y'), 0, 0, 0, 0, 0},
+    {D3DFMT_R8G8_B8G8,     kFourCC, makeFourCC('R', 'G', 'B', 'G'), 0, 0, 0, 0, 0},
+    {D3DFMT_YUY2,          kFourCC, makeFourCC('Y', 'U', 'Y', '2'), 0, 0, 0, 0, 0},
+    {D3DFMT_G8R8_G8B8,     kFourCC, makeFourCC('G', 'R', 'G', 'B'), 0, 0, 0, 0, 0},
+    {D3DFMT_DXT1,          kFourCC, makeFourCC('D', 'X', 'T', '1'), 0, 0, 0, 0, 0},
+    {D3DFMT_DXT2,          kFourCC, makeFourCC('D', 'X', 'T', '2'), 0, 0, 0, 0, 0},
+    {D3DFMT_DXT3,          kFourCC, makeFourCC('D', 'X', 'T', '3'), 0, 0, 0, 0, 0},
+    {D3DFMT_DXT4,          kFourCC, makeFourCC('D', 'X', 'T', '4'), 0, 0, 0, 0, 0},
+    {D3DFMT_DXT5,          kFourCC, makeFourCC('D', 'X', 'T', '5'), 0, 0, 0, 0, 0},
     {D3DFMT_D16_LOCKABLE,  kZBuffer,                          0, 16, 0,          0xFFFF,     0,        0},
     // These store the format's own number in the four-character field.
     {D3DFMT_D32F_LOCKABLE, kFourCC, D3DFMT_D32F_LOCKABLE, 0, 0, 0, 0, 0},

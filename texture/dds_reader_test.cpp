@@ -1,6 +1,7 @@
 #include <d3dx.h>
 
 #include "pixel/dxt_blocks.h"
+#include "pixel/format_table.h"
 #include "testing/test_device.h"
 #include "texture/decoded_image.h"
 
@@ -26,19 +27,13 @@ struct Header {
     std::uint32_t pfSize = 32;
 };
 
-constexpr std::uint32_t fourCC(const char (&s)[5])
-{
-    return static_cast<std::uint32_t>(s[0]) | static_cast<std::uint32_t>(s[1]) << 8 |
-           static_cast<std::uint32_t>(s[2]) << 16 | static_cast<std::uint32_t>(s[3]) << 24;
-}
-
 Header dxt1(std::uint32_t width, std::uint32_t height, std::uint32_t levels)
 {
     Header h;
     h.width = width;
     h.height = height;
     h.mipCount = levels;
-    h.fourCC = fourCC("DXT1");
+    h.fourCC = makeFourCC('D', 'X', 'T', '1');
     return h;
 }
 
@@ -203,10 +198,10 @@ TEST(DdsReader, PixelFormatsMatchByTheirFlagsAndFields)
         {"luminance and alpha", rgb(0x20001, 8, 0xF, 0, 0, 0xF0), D3DFMT_A4L4},
         {"bump", rgb(0x80000, 16, 0xFF, 0xFF00, 0, 0), D3DFMT_V8U8},
         {"depth: the z mask where green is", rgb(0x400, 16, 0, 0xFFFF, 0, 0), D3DFMT_D16_LOCKABLE},
-        {"four-character code", code(fourCC("DXT5")), D3DFMT_DXT5},
-        {"a code with other flags beside it", code(fourCC("YUY2"), 0x4 | 0x40 | 0x1), D3DFMT_YUY2},
+        {"four-character code", code(makeFourCC('D', 'X', 'T', '5')), D3DFMT_DXT5},
+        {"a code with other flags beside it", code(makeFourCC('Y', 'U', 'Y', '2'), 0x4 | 0x40 | 0x1), D3DFMT_YUY2},
         {"a format number in the code field", code(113), D3DFMT_A16B16G16R16F},
-        {"an unknown code", code(fourCC("ATI2")), D3DFMT_UNKNOWN},
+        {"an unknown code", code(makeFourCC('A', 'T', 'I', '2')), D3DFMT_UNKNOWN},
         {"masks of no row", rgb(0x40, 32, 0xFF, 0xFF, 0xFF, 0), D3DFMT_UNKNOWN},
         {"a pixel format record of the wrong size", wrong_size, D3DFMT_UNKNOWN},
     };

@@ -58,13 +58,11 @@ void MappedFile::Close()
 HRESULT ResourceData::Open(HMODULE module, const void* name, bool wide)
 {
     // A bitmap first: where both exist under one name, the bitmap is meant.
-    HRSRC found = nullptr;
-    for (int type : {2, 10}) {
-        found = wide ? FindResourceW(module, static_cast<LPCWSTR>(name), MAKEINTRESOURCEW(static_cast<WORD>(type)))
-                     : FindResourceA(module, static_cast<LPCSTR>(name), MAKEINTRESOURCEA(static_cast<WORD>(type)));
-        if (found != nullptr)
-            break;
-    }
+    HRSRC found = wide ? FindResourceW(module, static_cast<LPCWSTR>(name), RT_BITMAPW)
+                       : FindResourceA(module, static_cast<LPCSTR>(name), RT_BITMAP);
+    if (found == nullptr)
+        found = wide ? FindResourceW(module, static_cast<LPCWSTR>(name), RT_RCDATAW)
+                     : FindResourceA(module, static_cast<LPCSTR>(name), RT_RCDATA);
     if (found == nullptr)
         return refuse(D3DXERR_INVALIDDATA, "no such resource");
     const DWORD size = SizeofResource(module, found);

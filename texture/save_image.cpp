@@ -128,25 +128,15 @@ HRESULT writeDds(const DdsLayout& layout, const LevelWriter& write, LPD3DXBUFFER
     return S_OK;
 }
 
-// Copies a surface's rectangle into a region of the file: the same format,
-// so pixels the format stores whole are copied as they are.
-HRESULT writeSurface(IDirect3DSurface9* surface, const PALETTEENTRY* palette, const RECT* rect,
-                     ImageRegion& destination)
+// Copies a surface's rectangle, or a volume's box, into a region of the
+// file: the same format, so pixels the format stores whole are copied as
+// they are.
+template <typename Lock, typename Area, typename Resource>
+HRESULT blitFrom(Resource* resource, const PALETTEENTRY* palette, const Area* area, ImageRegion& destination)
 {
-    SurfaceLock lock;
+    Lock lock;
     ImageRegion source;
-    HRESULT hr = lock.Lock(source, surface, palette, rect, 0, kLockReadOnly);
-    if (FAILED(hr))
-        return hr;
-    Blitter blitter;
-    return blitter.Blt(destination, source, D3DX_FILTER_NONE);
-}
-
-HRESULT writeVolume(IDirect3DVolume9* volume, const PALETTEENTRY* palette, const D3DBOX* box, ImageRegion& destination)
-{
-    VolumeLock lock;
-    ImageRegion source;
-    HRESULT hr = lock.Lock(source, volume, palette, box, 0, kLockReadOnly);
+    const HRESULT hr = lock.Lock(source, resource, palette, area, 0, kLockReadOnly);
     if (FAILED(hr))
         return hr;
     Blitter blitter;
@@ -255,14 +245,16 @@ HRESULT D3DXSaveSurfaceToFileInMemory(LPD3DXBUFFER* ppDestBuf, D3DXIMAGE_FILEFOR
     if (DestFormat != D3DXIFF_DDS) {
         return writeFlat(
             DestFormat, desc.Format, width, height,
-            [&](ImageRegion& destination) { return writeSurface(pSrcSurface, pSrcPalette, &rect, destination); },
+            [&](ImageRegion& destination) {
+                return blitFrom<SurfaceLock, RECT>(pSrcSurface, pSrcPalette, &rect, destination);
+            },
             ppDestBuf);
     }
     const DdsLayout layout = {desc.Format, width, height, 1, 1, 1, false, pSrcPalette};
     return writeDds(
         layout,
         [&](UINT, UINT, ImageRegion& destination) {
-            return writeSurface(pSrcSurface, pSrcPalette, &rect, destination);
+            return blitFrom<SurfaceLock, RECT>(pSrcSurface, pSrcPalette, &rect, destination);
         },
         ppDestBuf);
 }
@@ -287,14 +279,18 @@ HRESULT D3DXSaveVolumeToFileInMemory(LPD3DXBUFFER* ppDestBuf, D3DXIMAGE_FILEFORM
             return refuse(D3DERR_INVALIDCALL, "saving: only DDS files hold more than one slice");
         return writeFlat(
             DestFormat, desc.Format, box.Right - box.Left, box.Bottom - box.Top,
-            [&](ImageRegion& destination) { return writeVolume(pSrcVolume, pSrcPalette, &box, destination); },
+            [&](ImageRegion& destination) {
+                return blitFrom<VolumeLock, D3DBOX>(pSrcVolume, pSrcPalette, &box, destination);
+            },
             ppDestBuf);
     }
     const DdsLayout layout = {desc.Format, box.Right - box.Left, box.Bottom - box.Top, box.Back - box.Front, 1, 1,
                               true,        pSrcPalette};
     return writeDds(
         layout,
-        [&](UINT, UINT, ImageRegion& destination) { return writeVolume(pSrcVolume, pSrcPalette, &box, destination); },
+        [&](UINT, UINT, ImageRegion& destination) {
+            return blitFrom<VolumeLock, D3DBOX>(pSrcVolume, pSrcPalette, &box, destination);
+        },
         ppDestBuf);
 }
 
@@ -326,7 +322,8 @@ HRESULT D3DXSaveTextureToFileInMemory(LPD3DXBUFFER* ppDestBuf, D3DXIMAGE_FILEFOR
             [&](UINT, UINT level, ImageRegion& destination) {
                 ComRef<IDirect3DSurface9> surface;
                 const HRESULT got = texture->GetSurfaceLevel(level, surface.put());
-                return FAILED(got) ? got : writeSurface(surface.get(), pSrcPalette, nullptr, destination);
+                return FAILED(got) ? got
+                                   : blitFrom<SurfaceLock, RECT>(surface.get(), pSrcPalette, nullptr, destination);
             },
             ppDestBuf);
     }
@@ -341,7 +338,8 @@ HRESULT D3DXSaveTextureToFileInMemory(LPD3DXBUFFER* ppDestBuf, D3DXIMAGE_FILEFOR
             [&](UINT face, UINT level, ImageRegion& destination) {
                 ComRef<IDirect3DSurface9> surface;
                 const HRESULT got = cube->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(face), level, surface.put());
-                return FAILED(got) ? got : writeSurface(surface.get(), pSrcPalette, nullptr, destination);
+                return FAILED(got) ? got
+                                   : blitFrom<SurfaceLock, RECT>(surface.get(), pSrcPalette, nullptr, destination);
             },
             ppDestBuf);
     }
@@ -356,7 +354,8 @@ HRESULT D3DXSaveTextureToFileInMemory(LPD3DXBUFFER* ppDestBuf, D3DXIMAGE_FILEFOR
             [&](UINT, UINT level, ImageRegion& destination) {
                 ComRef<IDirect3DVolume9> volume;
                 const HRESULT got = texture->GetVolumeLevel(level, volume.put());
-                return FAILED(got) ? got : writeVolume(volume.get(), pSrcPalette, nullptr, destination);
+                return FAILED(got) ? got
+                                   : blitFrom<VolumeLock, D3DBOX>(volume.get(), pSrcPalette, nullptr, destination);
             },
             ppDestBuf);
     }
