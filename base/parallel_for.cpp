@@ -15,9 +15,7 @@ namespace quillon {
 
 namespace {
 
-constexpr unsigned kMostThreads = 8;
-
-unsigned defaultThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads); }
+unsigned defaultThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMostParallelThreads); }
 
 // The workers wait for a job, take chunks from a shared counter until none
 // is left, and say so. One job at a time: running_ marks it. Jobs tend to
@@ -39,10 +37,11 @@ public:
 
     // Hands a job to the workers; false when it must run on its caller alone
     // (one thread, or another job under way).
-    bool post(std::size_t count, std::size_t chunk, const std::function<void(std::size_t, std::size_t)>& body)
+    bool post(std::size_t count, std::size_t chunk, const BackgroundJob::Body& body, unsigned most_threads)
     {
         const std::size_t chunks = (count + chunk - 1) / chunk;
-        const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(threads_.load(), chunks));
+        const unsigned threads =
+            static_cast<unsigned>(std::min<std::size_t>(std::min(threads_.load(), most_threads), chunks));
         bool idle = false;
         if (threads <= 1 || !running_.compare_exchange_strong(idle, true))
             return false;
@@ -50,6 +49,7 @@ public:
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             body_ = &body;
+            threadsOfJob_ = threads;
             count_ = count;
             chunk_ = chunk;
             next_.store(0);
@@ -65,7 +65,7 @@ public:
     // for the workers' to end.
     void finish()
     {
-        work();
+        work(0);
         for (int spin = 0; spin < kSpins && working_.load() != 0; ++spin)
             pause();
         {
@@ -91,13 +91,13 @@ private:
             workers_.emplace_back([this, now] { serve(now); });
     }
 
-    void work()
+    void work(unsigned slot)
     {
         for (;;) {
             const std::size_t first = next_.fetch_add(chunk_);
             if (first >= count_)
                 return;
-            (*body_)(first, std::min(count_, first + chunk_));
+            (*body_)(first, std::min(count_, first + chunk_), slot);
         }
     }
 
@@ -111,9 +111,9 @@ private:
             if (stopping_.load())
                 return;
             seen = generation_.load();
-            --helpers_;
+            const unsigned slot = threadsOfJob_ - helpers_--;
             lock.unlock();
-            work();
+            work(slot);
             lock.lock();
             if (working_.fetch_sub(1) == 1)
                 done_.notify_one();
@@ -124,7 +124,8 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_, done_;
     std::vector<std::thread> workers_;
-    const std::function<void(std::size_t, std::size_t)>* body_ = nullptr;
+    const BackgroundJob::Body* body_ = nullptr;
+    unsigned threadsOfJob_ = 1; // the caller and the workers that join
     std::size_t count_ = 0, chunk_ = 1;
     std::atomic<std::size_t> next_{0};
     unsigned helpers_ = 0;             // workers still to join the current job
@@ -139,22 +140,22 @@ Pool& pool()
     return instance;
 }
 
-void runOnCaller(std::size_t count, std::size_t chunk, const std::function<void(std::size_t, std::size_t)>& body)
+void runOnCaller(std::size_t count, std::size_t chunk, const BackgroundJob::Body& body)
 {
     for (std::size_t first = 0; first < count; first += chunk)
-        body(first, std::min(count, first + chunk));
+        body(first, std::min(count, first + chunk), 0);
 }
 
 } // namespace
 
-void BackgroundJob::start(std::size_t count, std::size_t chunk, std::function<void(std::size_t, std::size_t)> body)
+void BackgroundJob::start(std::size_t count, std::size_t chunk, Body body, unsigned most_threads)
 {
     finish();
     if (count == 0)
         return;
     chunk = std::max<std::size_t>(chunk, 1);
     body_ = std::move(body);
-    posted_ = pool().post(count, chunk, body_);
+    posted_ = pool().post(count, chunk, body_, most_threads);
     if (!posted_)
         runOnCaller(count, chunk, body_);
 }
@@ -168,7 +169,9 @@ void BackgroundJob::finish()
 
 void setParallelThreads(unsigned threads)
 {
-    pool().threads_.store(threads == 0 ? defaultThreads() : std::min(threads, kMostThreads));
+    pool().threads_.store(threads == 0 ? defaultThreads() : std::min(threads, kMostParallelThreads));
 }
+
+unsigned parallelThreads() { return pool().threads_.load(); }
 
 } // namespace quillon

@@ -2,6 +2,7 @@
 // which the calling thread joins for each job.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <functional>
 
@@ -15,25 +16,37 @@ namespace quillon {
 // job runs on the workers at a time: one started meanwhile (from a body or
 // from another thread), or with no worker to take it, runs on its caller
 // within start().
+//
+// A body also learns its slot: which of the job's threads runs the chunk,
+// 0 (the caller) up to parallelThreads() - 1. A slot runs one chunk at a
+// time, so a body may keep scratch space per slot.
 class BackgroundJob {
 public:
+    using Body = std::function<void(std::size_t first, std::size_t end, unsigned slot)>;
+
     BackgroundJob() = default;
     ~BackgroundJob() { finish(); }
     BackgroundJob(const BackgroundJob&) = delete;
     BackgroundJob& operator=(const BackgroundJob&) = delete;
 
-    // Finishes the job before, if any.
-    void start(std::size_t count, std::size_t chunk, std::function<void(std::size_t, std::size_t)> body);
+    // Finishes the job before, if any. most_threads bounds the slots of a
+    // body that holds fewer than parallelThreads() (which may change).
+    void start(std::size_t count, std::size_t chunk, Body body, unsigned most_threads = UINT_MAX);
     void finish();
 
 private:
-    std::function<void(std::size_t, std::size_t)> body_;
+    Body body_;
     bool posted_ = false;
 };
 
+inline constexpr unsigned kMostParallelThreads = 8;
+
 // Sets the threads a job may use, the caller included: at first the number
-// of processors, at most 8. Tests and benchmarks set it (1 runs everything
+// of processors, at most kMostParallelThreads. Tests and benchmarks set it (1 runs everything
 // on the caller); 0 goes back to the default.
 void setParallelThreads(unsigned threads);
+
+// The threads a job may use now, the caller included.
+unsigned parallelThreads();
 
 } // namespace quillon

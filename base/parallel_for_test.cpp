@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -13,10 +15,10 @@ using namespace quillon;
 namespace {
 
 // A job started and waited for at once.
-void runJob(std::size_t count, std::size_t chunk, std::function<void(std::size_t, std::size_t)> body)
+void runJob(std::size_t count, std::size_t chunk, BackgroundJob::Body body, unsigned most_threads = UINT_MAX)
 {
     BackgroundJob job;
-    job.start(count, chunk, std::move(body));
+    job.start(count, chunk, std::move(body), most_threads);
     job.finish();
 }
 
@@ -33,7 +35,7 @@ TEST(BackgroundJob, EveryIndexOnceForAnySplit)
         for (std::size_t n : {1u, 2u, 7u, 64u, 1000u}) {
             for (std::size_t chunk : {1u, 3u, 16u, 5000u}) {
                 std::vector<std::atomic<int>> hits(n);
-                runJob(n, chunk, [&](std::size_t first, std::size_t end) {
+                runJob(n, chunk, [&](std::size_t first, std::size_t end, unsigned) {
                     EXPECT_LT(first, end);
                     EXPECT_LE(end - first, chunk);
                     for (std::size_t i = first; i < end; ++i)
@@ -46,14 +48,44 @@ TEST(BackgroundJob, EveryIndexOnceForAnySplit)
     }
 }
 
+// Each slot runs one chunk at a time and stays below both the threads a
+// job may use and the bound its caller gives.
+TEST(BackgroundJob, SlotsAreExclusiveAndBounded)
+{
+    for (unsigned threads : {1u, 2u, 4u}) {
+        ThreadCount count(threads);
+        for (unsigned most : {1u, 2u, UINT_MAX}) {
+            const unsigned slots = std::min(threads, most);
+            std::vector<std::atomic<int>> busy(threads);
+            std::atomic<bool> overlapped{false}, outside{false};
+            runJob(
+                400, 1,
+                [&](std::size_t, std::size_t, unsigned slot) {
+                    if (slot >= slots) {
+                        outside = true;
+                        return;
+                    }
+                    if (busy[slot].fetch_add(1) != 0)
+                        overlapped = true;
+                    for (volatile int spin = 0; spin < 2000; spin = spin + 1) {
+                    }
+                    busy[slot].fetch_sub(1);
+                },
+                most);
+            EXPECT_FALSE(outside.load()) << threads << " threads, at most " << most;
+            EXPECT_FALSE(overlapped.load()) << threads << " threads, at most " << most;
+        }
+    }
+}
+
 // A job started inside a job, or beside one from another thread, runs on
 // its caller: each still covers its range, and nothing waits forever.
 TEST(BackgroundJob, NestedAndConcurrentJobsComplete)
 {
     ThreadCount count(2);
     std::atomic<int> inner{0};
-    runJob(8, 1, [&](std::size_t, std::size_t) {
-        runJob(10, 2, [&](std::size_t first, std::size_t end) { inner += static_cast<int>(end - first); });
+    runJob(8, 1, [&](std::size_t, std::size_t, unsigned) {
+        runJob(10, 2, [&](std::size_t first, std::size_t end, unsigned) { inner += static_cast<int>(end - first); });
     });
     EXPECT_EQ(inner.load(), 80);
 
@@ -62,7 +94,8 @@ TEST(BackgroundJob, NestedAndConcurrentJobsComplete)
     for (int t = 0; t < 3; ++t) {
         callers.emplace_back([&] {
             for (int job = 0; job < 200; ++job)
-                runJob(100, 7, [&](std::size_t first, std::size_t end) { total += static_cast<long>(end - first); });
+                runJob(100, 7,
+                       [&](std::size_t first, std::size_t end, unsigned) { total += static_cast<long>(end - first); });
         });
     }
     for (std::thread& t : callers)

@@ -4,6 +4,7 @@
 #include "pixel/blitter.h"
 
 #include "base/heap.h"
+#include "base/parallel_for.h"
 #include "base/refusal.h"
 #include "pixel/format_table.h"
 
@@ -34,6 +35,8 @@ HRESULT Blitter::Blt(ImageRegion& destination, ImageRegion& source, DWORD filter
     if (SUCCEEDED(hr))
         hr = destinationOwner->ConvertFrom(*sourceOwner);
     if (SUCCEEDED(hr)) {
+        destinationRegion_ = &destination;
+        sourceRegion_ = &source;
         destinationCodec_ = destinationOwner.get();
         sourceCodec_ = sourceOwner.get();
         using Path = PathResult (Blitter::*)();
@@ -55,6 +58,8 @@ HRESULT Blitter::Blt(ImageRegion& destination, ImageRegion& source, DWORD filter
     sourceOwner.reset();
     destinationCodec_ = nullptr;
     sourceCodec_ = nullptr;
+    destinationRegion_ = nullptr;
+    sourceRegion_ = nullptr;
     return hr;
 }
 
@@ -191,20 +196,106 @@ Blitter::PathResult Blitter::CopySameFormat()
     return S_OK;
 }
 
+namespace {
+
+// The bytes from an image's first pixel to past its last row.
+std::uint64_t imageSpan(const ImageRegion& image)
+{
+    const std::uint64_t rows = isBlockCompressed(image.format) ? (image.extent.Bottom + 3) / 4 : image.extent.Bottom;
+    const std::uint64_t slices = image.extent.Back;
+    return slices == 0 ? 0 : (slices - 1) * image.slicePitch + rows * image.rowPitch;
+}
+
+bool imagesOverlap(const ImageRegion& a, const ImageRegion& b)
+{
+    const auto first_a = reinterpret_cast<std::uintptr_t>(a.pixels);
+    const auto first_b = reinterpret_cast<std::uintptr_t>(b.pixels);
+    return first_a < first_b + imageSpan(b) && first_b < first_a + imageSpan(a);
+}
+
+// Rows of a band when a conversion is split: a multiple of four, so that no
+// two bands share a block row, and enough for a band to outweigh the codecs
+// it may cost.
+constexpr UINT kBandRows = 32;
+constexpr std::uint64_t kPixelsWorthSplitting = 1u << 16;
+
+} // namespace
+
 Blitter::PathResult Blitter::CopyConverted()
 {
     if (!sameSize())
         return PathResult::notMyCase();
+    passGammaThrough();
+    const std::uint64_t pixels =
+        static_cast<std::uint64_t>(sourceCodec_->width) * sourceCodec_->height * sourceCodec_->depth;
+    // Bands of rows on several threads where the work pays for it; one image
+    // written over the other must go row by row.
+    if (parallelThreads() > 1 && pixels >= kPixelsWorthSplitting && sourceCodec_->height > kBandRows &&
+        !imagesOverlap(*sourceRegion_, *destinationRegion_))
+        return CopyConvertedInBands();
+
     HeapArray<D3DXCOLOR> row(sourceCodec_->width);
     if (!row)
         return E_OUTOFMEMORY;
-    passGammaThrough();
     for (UINT z = 0; z < sourceCodec_->depth; ++z) {
         for (UINT y = 0; y < sourceCodec_->height; ++y) {
             sourceCodec_->DecodeRow(y, z, row.get());
             destinationCodec_->EncodeRow(y, z, row.get());
         }
     }
+    return S_OK;
+}
+
+// Each thread converts its bands through codecs of its own (the codecs keep
+// state between rows), all made before the first pixel is written.
+HRESULT Blitter::CopyConvertedInBands()
+{
+    const UINT width = sourceCodec_->width;
+    const UINT height = sourceCodec_->height;
+    const UINT depth = sourceCodec_->depth;
+    const unsigned threads = std::min(parallelThreads(), kMostParallelThreads);
+    HeapArray<D3DXCOLOR> rows(static_cast<std::size_t>(width) * threads);
+    if (!rows)
+        return E_OUTOFMEMORY;
+    PixelCodecPtr sourceOwners[kMostParallelThreads];
+    PixelCodecPtr destinationOwners[kMostParallelThreads];
+    PixelCodec* sources[kMostParallelThreads] = {sourceCodec_};
+    PixelCodec* destinations[kMostParallelThreads] = {destinationCodec_};
+    for (unsigned t = 1; t < threads; ++t) {
+        HRESULT hr = CreatePixelCodec(*destinationRegion_, destinationOwners[t]);
+        if (SUCCEEDED(hr))
+            hr = CreatePixelCodec(*sourceRegion_, sourceOwners[t]);
+        if (SUCCEEDED(hr))
+            hr = destinationOwners[t]->ConvertFrom(*sourceOwners[t]);
+        if (FAILED(hr))
+            return hr;
+        sources[t] = sourceOwners[t].get();
+        destinations[t] = destinationOwners[t].get();
+        sources[t]->srgb = sourceCodec_->srgb;
+        destinations[t]->srgb = destinationCodec_->srgb;
+    }
+
+    // Band edges fall on the destination's block rows.
+    const UINT shift = destinationRegion_->region.Top & 3u;
+    const UINT bands_per_slice = (height + shift + kBandRows - 1) / kBandRows;
+    BackgroundJob job;
+    job.start(
+        static_cast<std::size_t>(bands_per_slice) * depth, 1,
+        [&](std::size_t first, std::size_t end, unsigned slot) {
+            D3DXCOLOR* row = rows.get() + static_cast<std::size_t>(width) * slot;
+            for (std::size_t band = first; band < end; ++band) {
+                const auto z = static_cast<UINT>(band / bands_per_slice);
+                const auto k = static_cast<UINT>(band % bands_per_slice);
+                const UINT top = k == 0 ? 0 : k * kBandRows - shift;
+                const UINT bottom = std::min(height, (k + 1) * kBandRows - shift);
+                for (UINT y = top; y < bottom; ++y) {
+                    sources[slot]->DecodeRow(y, z, row);
+                    destinations[slot]->EncodeRow(y, z, row);
+                }
+            }
+        },
+        threads);
+    job.finish();
     return S_OK;
 }
 

@@ -39,6 +39,7 @@ private:
 
     PathResult CopySameFormat();
     PathResult CopyConverted();
+    HRESULT CopyConvertedInBands();
     PathResult FilterNone();
     PathResult FilterPoint();
     PathResult FilterBox2D();
@@ -55,6 +56,9 @@ private:
     // through unconverted.
     void passGammaThrough();
 
+    // The regions the codecs describe, for paths that make more codecs.
+    const ImageRegion* sourceRegion_ = nullptr;
+    const ImageRegion* destinationRegion_ = nullptr;
     PixelCodec* sourceCodec_ = nullptr;
     PixelCodec* destinationCodec_ = nullptr;
     DWORD filter_ = 0;

@@ -1,6 +1,7 @@
 #include "pixel/blitter.h"
 
 #include "base/heap.h"
+#include "base/parallel_for.h"
 #include "math/inv_sqrt_table.h"
 #include "math/mmx.h"
 #include "pixel/color_services.h"
@@ -535,6 +536,101 @@ TEST(HalveBox, SimdRoutineMatchesThePortableOneExceptTheX8TopByte)
     }
 }
 
+// [SECTION] Threads
+
+// Large conversions are split into bands of rows among the threads, each
+// with codecs of its own: the bytes must be those of one thread, with block
+// rows cut by the region, pairs, dithering, gamma, volumes and keys, and an
+// image written over itself must still go row by row.
+TEST(Blitter, SplitConversionsGiveTheBytesOfOneThread)
+{
+    struct Side {
+        D3DFORMAT format;
+        UINT pitchOfFour; // bytes of four pixels (or of one 4 x 4 block)
+        bool blocks;
+        UINT w, h, d;
+        D3DBOX region;
+    };
+    struct Case {
+        const char* name;
+        Side source, destination;
+        DWORD filter;
+        D3DCOLOR key;
+    };
+    const Case cases[] = {
+        {"into DXT5, block rows cut",
+         {D3DFMT_A8R8G8B8, 16, false, 300, 260, 1, {0, 0, 297, 251, 0, 1}},
+         {D3DFMT_DXT5, 16, true, 304, 264, 1, {5, 6, 302, 257, 0, 1}},
+         D3DX_FILTER_NONE,
+         0},
+        {"from DXT1 with a key",
+         {D3DFMT_DXT1, 8, true, 320, 256, 1, {3, 1, 320, 255, 0, 1}},
+         {D3DFMT_A8R8G8B8, 16, false, 317, 254, 1, {0, 0, 317, 254, 0, 1}},
+         D3DX_FILTER_POINT,
+         0xFF000000},
+        {"dithered, gamma out",
+         {D3DFMT_A8R8G8B8, 16, false, 300, 300, 1, {0, 0, 300, 300, 0, 1}},
+         {D3DFMT_R5G6B5, 8, false, 300, 300, 1, {0, 0, 300, 300, 0, 1}},
+         D3DX_FILTER_POINT | D3DX_FILTER_DITHER | D3DX_FILTER_SRGB_OUT,
+         0},
+        {"into YUY2 from an odd column",
+         {D3DFMT_X8R8G8B8, 16, false, 301, 300, 1, {0, 0, 301, 300, 0, 1}},
+         {D3DFMT_YUY2, 8, false, 304, 300, 1, {1, 0, 302, 300, 0, 1}},
+         D3DX_FILTER_NONE,
+         0},
+        {"volume, dithered",
+         {D3DFMT_A8R8G8B8, 16, false, 80, 70, 20, {0, 0, 80, 70, 0, 20}},
+         {D3DFMT_A4R4G4B4, 8, false, 80, 70, 20, {0, 0, 80, 70, 0, 20}},
+         D3DX_FILTER_BOX | D3DX_FILTER_DITHER,
+         0},
+    };
+    const auto make = [](const Side& side, unsigned seed) {
+        const UINT row_pitch = (side.blocks ? (side.w + 3) / 4 : side.w) * side.pitchOfFour / (side.blocks ? 1 : 4);
+        const UINT slice_pitch = row_pitch * (side.blocks ? (side.h + 3) / 4 : side.h);
+        TestImage image;
+        image.bytes.resize(static_cast<std::size_t>(slice_pitch) * side.d);
+        std::mt19937 rng(seed);
+        for (BYTE& b : image.bytes)
+            b = static_cast<BYTE>(rng());
+        const D3DBOX extent = {0, 0, side.w, side.h, 0, side.d};
+        image.region = describePixels(image.bytes.data(), side.format, row_pitch, slice_pitch, extent, side.region);
+        return image;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Which thread takes which band varies from run to run: a few runs.
+        std::vector<BYTE> one_thread;
+        for (unsigned threads : {1u, 3u, 3u, 3u}) {
+            setParallelThreads(threads);
+            TestImage source = make(c.source, 7);
+            source.region.colorKey = c.key;
+            TestImage destination = make(c.destination, 8);
+            EXPECT_EQ(blit(destination, source, c.filter), S_OK);
+            if (threads == 1)
+                one_thread = destination.bytes;
+            else
+                EXPECT_TRUE(destination.bytes == one_thread);
+        }
+        setParallelThreads(0);
+    }
+
+    // Rows 0 to 298 copied one row down within one image: each row read is
+    // the one written just before, so row 0 ends up everywhere.
+    for (unsigned threads : {1u, 3u}) {
+        setParallelThreads(threads);
+        TestImage image = randomImage(D3DFMT_A8R8G8B8, 4, 300, 300);
+        const std::uint32_t first = pixel32(image, 10, 0);
+        ImageRegion from = image.region, to = image.region;
+        from.region.Bottom = 299;
+        to.format = D3DFMT_X8R8G8B8;
+        to.region.Top = 1;
+        Blitter blitter;
+        EXPECT_EQ(blitter.Blt(to, from, D3DX_FILTER_NONE), S_OK);
+        EXPECT_EQ(pixel32(image, 10, 299) & 0xFFFFFF, first & 0xFFFFFF) << threads << " threads";
+    }
+    setParallelThreads(0);
+}
+
 // [SECTION] Running out of memory
 
 TEST(Blitter, EveryAllocationFailureReachesTheCallerAndWritesNothing)
@@ -570,6 +666,8 @@ TEST(Blitter, EveryAllocationFailureReachesTheCallerAndWritesNothing)
         {"tent volume", D3DFMT_A8R8G8B8, 4, 3, 4, 3, D3DFMT_A8R8G8B8, 4, 2, 2, 2,
          D3DX_FILTER_TRIANGLE | D3DX_FILTER_MIRROR, 0},
         {"tent, many live rows", D3DFMT_A8R8G8B8, 4, 3, 2, 1, D3DFMT_A8R8G8B8, 4, 5, 9, 1, D3DX_FILTER_TRIANGLE, 0},
+        {"copy split among threads", D3DFMT_A8R8G8B8, 4, 300, 240, 1, D3DFMT_R5G6B5, 2, 300, 240, 1, D3DX_FILTER_POINT,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -217,7 +217,7 @@ private:
         encodingTop_ = block_top;
         encodingSlice_ = z;
         const std::size_t groups = (blocksAcross_ + kEncodeLanes - 1) / kEncodeLanes;
-        encoding_.start(groups, 1, [this, buffer, block_top, z](std::size_t first, std::size_t end) {
+        encoding_.start(groups, 1, [this, buffer, block_top, z](std::size_t first, std::size_t end, unsigned) {
             for (std::size_t g = first; g < end; ++g)
                 encodeGroup(buffer, block_top, z, static_cast<UINT>(g * kEncodeLanes));
         });
