@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -15,7 +16,7 @@ namespace quillon {
 
 namespace {
 
-unsigned defaultThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMostParallelThreads); }
+unsigned defaultThreads() { return threadsFromSetting(std::getenv("QUILLON_THREADS")); }
 
 // The workers wait for a job, take chunks from a shared counter until none
 // is left, and say so. One job at a time: running_ marks it. Jobs tend to
@@ -147,6 +148,17 @@ void runOnCaller(std::size_t count, std::size_t chunk, const BackgroundJob::Body
 }
 
 } // namespace
+
+unsigned threadsFromSetting(const char* setting)
+{
+    if (setting != nullptr && *setting >= '1' && *setting <= '9') {
+        char* end = nullptr;
+        const unsigned long n = std::strtoul(setting, &end, 10);
+        if (*end == '\0')
+            return static_cast<unsigned>(std::min<unsigned long>(n, kMostParallelThreads));
+    }
+    return std::clamp(std::thread::hardware_concurrency(), 1u, kMostParallelThreads);
+}
 
 void BackgroundJob::start(std::size_t count, std::size_t chunk, Body body, unsigned most_threads)
 {

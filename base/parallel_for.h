@@ -41,8 +41,13 @@ private:
 
 inline constexpr unsigned kMostParallelThreads = 8;
 
-// Sets the threads a job may use, the caller included: at first the number
-// of processors, at most kMostParallelThreads. Tests and benchmarks set it (1 runs everything
+// The threads a job may use unless set below: QUILLON_THREADS's whole number
+// (1 keeps all work on its caller), else the number of processors, at most
+// kMostParallelThreads either way. setting is the variable's value or null.
+unsigned threadsFromSetting(const char* setting);
+
+// Sets the threads a job may use, the caller included: at first as the
+// environment says (above). Tests and benchmarks set it (1 runs everything
 // on the caller); 0 goes back to the default.
 void setParallelThreads(unsigned threads);
 

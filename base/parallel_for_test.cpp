@@ -78,6 +78,22 @@ TEST(BackgroundJob, SlotsAreExclusiveAndBounded)
     }
 }
 
+TEST(BackgroundJob, ThreadsFromTheEnvironment)
+{
+    const unsigned processors = threadsFromSetting(nullptr);
+    EXPECT_GE(processors, 1u);
+    EXPECT_LE(processors, kMostParallelThreads);
+    const struct {
+        const char* setting;
+        unsigned threads;
+    } cases[] = {
+        {"1", 1},           {"2", 2},         {"8", 8},           {"64", 8},          {"99999999999999999999", 8},
+        {"0", processors},  {"", processors}, {"-2", processors}, {"2x", processors}, {" 2", processors},
+        {"two", processors}};
+    for (const auto& c : cases)
+        EXPECT_EQ(threadsFromSetting(c.setting), c.threads) << '"' << c.setting << '"';
+}
+
 // A job started inside a job, or beside one from another thread, runs on
 // its caller: each still covers its range, and nothing waits forever.
 TEST(BackgroundJob, NestedAndConcurrentJobsComplete)
