@@ -538,26 +538,67 @@ TEST(HalveBox, SimdRoutineMatchesThePortableOneExceptTheX8TopByte)
 
 // [SECTION] Threads
 
+// One side of a blit for the thread tests: random bytes of any layout.
+struct Side {
+    D3DFORMAT format;
+    UINT pitchOfFour; // bytes of four pixels (or of one 4 x 4 block)
+    bool blocks;
+    UINT w, h, d;
+    D3DBOX region;
+};
+
+TestImage randomSide(const Side& side, unsigned seed)
+{
+    const UINT row_pitch = side.blocks ? (side.w + 3) / 4 * side.pitchOfFour : side.w * side.pitchOfFour / 4;
+    const UINT slice_pitch = row_pitch * (side.blocks ? (side.h + 3) / 4 : side.h);
+    TestImage image;
+    image.bytes.resize(static_cast<std::size_t>(slice_pitch) * side.d);
+    std::mt19937 rng(seed);
+    for (BYTE& b : image.bytes)
+        b = static_cast<BYTE>(rng());
+    const D3DBOX extent = {0, 0, side.w, side.h, 0, side.d};
+    image.region = describePixels(image.bytes.data(), side.format, row_pitch, slice_pitch, extent, side.region);
+    return image;
+}
+
+D3DBOX whole(UINT w, UINT h, UINT d = 1) { return D3DBOX{0, 0, w, h, 0, d}; }
+
+struct ThreadCase {
+    const char* name;
+    Side source, destination;
+    DWORD filter;
+    D3DCOLOR key;
+};
+
+// Runs each case with one thread, then three times with three (which thread
+// takes which band varies from run to run): the bytes must not change.
+void expectTheBytesOfOneThread(const ThreadCase* cases, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const ThreadCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        std::vector<BYTE> one_thread;
+        for (unsigned threads : {1u, 3u, 3u, 3u}) {
+            setParallelThreads(threads);
+            TestImage source = randomSide(c.source, 7);
+            source.region.colorKey = c.key;
+            TestImage destination = randomSide(c.destination, 8);
+            EXPECT_EQ(blit(destination, source, c.filter), S_OK);
+            if (threads == 1)
+                one_thread = destination.bytes;
+            else
+                EXPECT_TRUE(destination.bytes == one_thread) << threads << " threads";
+        }
+        setParallelThreads(0);
+    }
+}
+
 // Large conversions are split into bands of rows among the threads, each
-// with codecs of its own: the bytes must be those of one thread, with block
-// rows cut by the region, pairs, dithering, gamma, volumes and keys, and an
-// image written over itself must still go row by row.
+// with codecs of its own: block rows cut by the region, pairs, dithering,
+// gamma, volumes and keys must come out as with one thread.
 TEST(Blitter, SplitConversionsGiveTheBytesOfOneThread)
 {
-    struct Side {
-        D3DFORMAT format;
-        UINT pitchOfFour; // bytes of four pixels (or of one 4 x 4 block)
-        bool blocks;
-        UINT w, h, d;
-        D3DBOX region;
-    };
-    struct Case {
-        const char* name;
-        Side source, destination;
-        DWORD filter;
-        D3DCOLOR key;
-    };
-    const Case cases[] = {
+    const ThreadCase cases[] = {
         {"into DXT5, block rows cut",
          {D3DFMT_A8R8G8B8, 16, false, 300, 260, 1, {0, 0, 297, 251, 0, 1}},
          {D3DFMT_DXT5, 16, true, 304, 264, 1, {5, 6, 302, 257, 0, 1}},
@@ -565,54 +606,26 @@ TEST(Blitter, SplitConversionsGiveTheBytesOfOneThread)
          0},
         {"from DXT1 with a key",
          {D3DFMT_DXT1, 8, true, 320, 256, 1, {3, 1, 320, 255, 0, 1}},
-         {D3DFMT_A8R8G8B8, 16, false, 317, 254, 1, {0, 0, 317, 254, 0, 1}},
+         {D3DFMT_A8R8G8B8, 16, false, 317, 254, 1, whole(317, 254)},
          D3DX_FILTER_POINT,
          0xFF000000},
         {"dithered, gamma out",
-         {D3DFMT_A8R8G8B8, 16, false, 300, 300, 1, {0, 0, 300, 300, 0, 1}},
-         {D3DFMT_R5G6B5, 8, false, 300, 300, 1, {0, 0, 300, 300, 0, 1}},
+         {D3DFMT_A8R8G8B8, 16, false, 300, 300, 1, whole(300, 300)},
+         {D3DFMT_R5G6B5, 8, false, 300, 300, 1, whole(300, 300)},
          D3DX_FILTER_POINT | D3DX_FILTER_DITHER | D3DX_FILTER_SRGB_OUT,
          0},
         {"into YUY2 from an odd column",
-         {D3DFMT_X8R8G8B8, 16, false, 301, 300, 1, {0, 0, 301, 300, 0, 1}},
+         {D3DFMT_X8R8G8B8, 16, false, 301, 300, 1, whole(301, 300)},
          {D3DFMT_YUY2, 8, false, 304, 300, 1, {1, 0, 302, 300, 0, 1}},
          D3DX_FILTER_NONE,
          0},
         {"volume, dithered",
-         {D3DFMT_A8R8G8B8, 16, false, 80, 70, 20, {0, 0, 80, 70, 0, 20}},
-         {D3DFMT_A4R4G4B4, 8, false, 80, 70, 20, {0, 0, 80, 70, 0, 20}},
+         {D3DFMT_A8R8G8B8, 16, false, 80, 70, 20, whole(80, 70, 20)},
+         {D3DFMT_A4R4G4B4, 8, false, 80, 70, 20, whole(80, 70, 20)},
          D3DX_FILTER_BOX | D3DX_FILTER_DITHER,
          0},
     };
-    const auto make = [](const Side& side, unsigned seed) {
-        const UINT row_pitch = (side.blocks ? (side.w + 3) / 4 : side.w) * side.pitchOfFour / (side.blocks ? 1 : 4);
-        const UINT slice_pitch = row_pitch * (side.blocks ? (side.h + 3) / 4 : side.h);
-        TestImage image;
-        image.bytes.resize(static_cast<std::size_t>(slice_pitch) * side.d);
-        std::mt19937 rng(seed);
-        for (BYTE& b : image.bytes)
-            b = static_cast<BYTE>(rng());
-        const D3DBOX extent = {0, 0, side.w, side.h, 0, side.d};
-        image.region = describePixels(image.bytes.data(), side.format, row_pitch, slice_pitch, extent, side.region);
-        return image;
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        // Which thread takes which band varies from run to run: a few runs.
-        std::vector<BYTE> one_thread;
-        for (unsigned threads : {1u, 3u, 3u, 3u}) {
-            setParallelThreads(threads);
-            TestImage source = make(c.source, 7);
-            source.region.colorKey = c.key;
-            TestImage destination = make(c.destination, 8);
-            EXPECT_EQ(blit(destination, source, c.filter), S_OK);
-            if (threads == 1)
-                one_thread = destination.bytes;
-            else
-                EXPECT_TRUE(destination.bytes == one_thread);
-        }
-        setParallelThreads(0);
-    }
+    expectTheBytesOfOneThread(cases, std::size(cases));
 
     // Rows 0 to 298 copied one row down within one image: each row read is
     // the one written just before, so row 0 ends up everywhere.
@@ -629,6 +642,35 @@ TEST(Blitter, SplitConversionsGiveTheBytesOfOneThread)
         EXPECT_EQ(pixel32(image, 10, 299) & 0xFFFFFF, first & 0xFFFFFF) << threads << " threads";
     }
     setParallelThreads(0);
+}
+
+// Resizes split among threads: each destination row sums the same terms in
+// the same order whichever thread makes it.
+TEST(Blitter, SplitResizesGiveTheBytesOfOneThread)
+{
+    const ThreadCase cases[] = {
+        {"tent, larger",
+         {D3DFMT_A8R8G8B8, 16, false, 190, 150, 1, whole(190, 150)},
+         {D3DFMT_A8R8G8B8, 16, false, 257, 201, 1, whole(257, 201)},
+         D3DX_FILTER_TRIANGLE,
+         0},
+        {"tent, smaller and mirrored, into DXT1 from row 2",
+         {D3DFMT_X8R8G8B8, 16, false, 400, 300, 1, whole(400, 300)},
+         {D3DFMT_DXT1, 8, true, 300, 200, 1, {0, 2, 299, 197, 0, 1}},
+         D3DX_FILTER_TRIANGLE | D3DX_FILTER_MIRROR,
+         0},
+        {"tent, one source row wrapped over every row",
+         {D3DFMT_A8R8G8B8, 16, false, 300, 1, 1, whole(300, 1)},
+         {D3DFMT_A8R8G8B8, 16, false, 290, 100, 1, whole(290, 100)},
+         D3DX_FILTER_TRIANGLE,
+         0},
+        {"tent, keyed and dithered",
+         {D3DFMT_R5G6B5, 8, false, 333, 251, 1, whole(333, 251)},
+         {D3DFMT_A4R4G4B4, 8, false, 256, 256, 1, whole(256, 256)},
+         D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER,
+         0xFF000000},
+    };
+    expectTheBytesOfOneThread(cases, std::size(cases));
 }
 
 // [SECTION] Running out of memory

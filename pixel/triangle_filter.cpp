@@ -2,6 +2,7 @@
 // triangular kernel one source sample wide on each side, so neighbouring
 // tents add up to 1 everywhere. The last paths of the blit: they finish
 // every resize the cheaper paths left, whatever the filter type.
+#include "pixel/blit_bands.h"
 #include "pixel/blitter.h"
 #include "pixel/resample_weights.h"
 
@@ -416,6 +417,75 @@ bool markRepeats(const TriangleWeights& weights, HeapArray<bool>& repeats)
     return true;
 }
 
+// The 2D tent split into bands of destination rows. A destination row sums
+// the source rows that reach it in source order, whichever band holds it,
+// so each band walks the source rows that name any of its rows (decoding
+// those on a band's edges twice) and adds only into its own rows: every sum
+// is made of the same terms in the same order as in the single walk. A row
+// no source row reaches is left unwritten, as there.
+HRESULT triangle2DInBands(ThreadCodecs& codecs, const ImageRegion& destination_region, const TriangleWeights& wx,
+                          const TriangleWeights& wy, const ColumnTaps& columns, const HeapArray<bool>& repeats_y,
+                          const RangeClamp& clamp)
+{
+    const UINT source_width = codecs.source(0).width;
+    const UINT width = codecs.destination(0).width;
+    const UINT height = codecs.destination(0).height;
+    const unsigned threads = codecs.threads();
+    const std::size_t band_entries = static_cast<std::size_t>(kBandRows) * width;
+    HeapArray<D3DXCOLOR> sums(band_entries * threads);
+    HeapArray<D3DXCOLOR> source_rows((static_cast<std::size_t>(source_width) + 1) * threads);
+    HeapArray<bool> reached(height);
+    if (!sums || !source_rows || !reached)
+        return E_OUTOFMEMORY;
+    std::fill_n(reached.get(), height, false);
+    for (const TentPair* p = wy.pairs; p != wy.pairs + wy.pairCount; ++p)
+        reached[p->index] = true;
+
+    forEachBand(threads, height, 1, destination_region.region.Top, [&](unsigned slot, UINT top, UINT bottom, UINT) {
+        D3DXCOLOR* const band = sums.get() + band_entries * slot;
+        D3DXCOLOR* const pixels = source_rows.get() + (static_cast<std::size_t>(source_width) + 1) * slot;
+        pixels[source_width] = D3DXCOLOR(0.0f, 0.0f, 0.0f, 0.0f);
+        std::memset(static_cast<void*>(band), 0, sizeof(D3DXCOLOR) * width * (bottom - top));
+        const auto inBand = [top, bottom](const TentPair& p) { return p.index >= top && p.index < bottom; };
+        for (UINT r = 0; r < wy.sourceSize; ++r) {
+            const TentPair* const y_begin = wy.begin(r);
+            const TentPair* const y_end = wy.end(r);
+            if (std::none_of(y_begin, y_end, inBand))
+                continue;
+            codecs.source(slot).DecodeRow(r, 0, pixels);
+            if (!repeats_y[r]) {
+                for (const TentPair* py = y_begin; py != y_end; ++py) {
+                    if (inBand(*py))
+                        addColumns<false>(band + static_cast<std::size_t>(py->index - top) * width, width, pixels,
+                                          columns, py->weight);
+                }
+                continue;
+            }
+            for (UINT x = 0; x < source_width; ++x) {
+                const __m128 pixel = load(pixels[x]);
+                for (const TentPair* py = y_begin; py != y_end; ++py) {
+                    if (!inBand(*py))
+                        continue;
+                    D3DXCOLOR* const out = band + static_cast<std::size_t>(py->index - top) * width;
+                    for (const TentPair* px = wx.begin(x); px != wx.end(x); ++px) {
+                        D3DXCOLOR& o = out[px->index];
+                        const float weight = px->weight * py->weight;
+                        _mm_storeu_ps(&o.r, _mm_add_ps(load(o), _mm_mul_ps(pixel, _mm_set1_ps(weight))));
+                    }
+                }
+            }
+        }
+        for (UINT v = top; v < bottom; ++v) {
+            if (!reached[v])
+                continue;
+            D3DXCOLOR* const row = band + static_cast<std::size_t>(v - top) * width;
+            clamp.apply(row, width);
+            codecs.destination(slot).EncodeRow(v, 0, row);
+        }
+    });
+    return S_OK;
+}
+
 } // namespace
 
 // [SECTION] Surfaces
@@ -434,13 +504,23 @@ Blitter::PathResult Blitter::FilterTriangle2D()
     if (!wx || !wy)
         return E_OUTOFMEMORY;
 
-    AccumulatorSet rows(dst.height, dst.width);
-    SourceRow source_row(src.width);
     const ColumnTaps columns(*wx);
     HeapArray<bool> repeats_y(src.height);
-    if (!rows || !source_row || !columns || !markRepeats(*wy, repeats_y) || !rows.prepare(*wy))
+    if (!columns || !markRepeats(*wy, repeats_y))
         return E_OUTOFMEMORY;
     const RangeClamp clamp(src.valueClass);
+
+    const std::uint64_t work = static_cast<std::uint64_t>(dst.width) * dst.height * columns.perColumn();
+    if (const unsigned threads = threadsForBlit(*sourceRegion_, *destinationRegion_, work, dst.height); threads > 1) {
+        ThreadCodecs codecs(src, dst);
+        const HRESULT hr = codecs.make(threads, *sourceRegion_, *destinationRegion_);
+        return FAILED(hr) ? hr : triangle2DInBands(codecs, *destinationRegion_, *wx, *wy, columns, repeats_y, clamp);
+    }
+
+    AccumulatorSet rows(dst.height, dst.width);
+    SourceRow source_row(src.width);
+    if (!rows || !source_row || !rows.prepare(*wy))
+        return E_OUTOFMEMORY;
     const D3DXCOLOR* const pixels = source_row.get();
 
     for (UINT r = 0; r < src.height; ++r) {
