@@ -438,6 +438,10 @@ const BlitCase kTentCases[] = {
     {"triangle 9x30 -> 4x41 recycles rows", D3DX_FILTER_TRIANGLE | D3DX_FILTER_MIRROR_V, {9, 30, 1}, {4, 41, 1}},
     {"volume depth 12 -> 7 recycles slices", D3DX_FILTER_TRIANGLE, {3, 2, 12}, {2, 3, 7}},
     {"volume depth 5 -> 11 recycles slices", D3DX_FILTER_TRIANGLE | D3DX_FILTER_MIRROR_W, {2, 2, 5}, {3, 2, 11}},
+    // Widths that leave one to three columns past the widest vectors.
+    {"triangle 19x7 -> 23x5", D3DX_FILTER_TRIANGLE, {19, 7, 1}, {23, 5, 1}},
+    {"triangle 31x6 -> 13x9 mirrored", D3DX_FILTER_TRIANGLE | D3DX_FILTER_MIRROR, {31, 6, 1}, {13, 9, 1}},
+    {"volume 21x4x3 -> 14x3x2", D3DX_FILTER_TRIANGLE, {21, 4, 3}, {14, 3, 2}},
 };
 
 TEST(ResampleBlit, LinearMatchesTheReference)
@@ -453,19 +457,26 @@ TEST(ResampleBlit, LinearMatchesTheReference)
     }
 }
 
+// Every vector width the processor has (one, two or four columns at a
+// time) gives the reference's bits.
 TEST(ResampleBlit, TentMatchesTheReference)
 {
-    unsigned seed = 100;
-    for (const BlitCase& c : kTentCases) {
-        SCOPED_TRACE(c.name);
-        // Float sources are never clamped: values outside [0, 1] survive.
-        TestImage source = floatImage(c.source, seed++, -1.0f, 3.0f);
-        TestImage destination = makeImage(D3DFMT_A32B32G32R32F, 16, c.destination.w, c.destination.h, c.destination.d);
-        ASSERT_EQ(blit(destination, source, c.filter), S_OK);
-        const auto expected =
-            referenceTentBlit(storedFloats(source), c.source, c.destination, c.filter, ValueClass::Float);
-        EXPECT_EQ(firstDifference(storedFloats(destination), expected), -1);
+    for (UINT lanes : {1u, 2u, 4u}) {
+        setResampleLanesForTesting(lanes);
+        unsigned seed = 100;
+        for (const BlitCase& c : kTentCases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << resampleLanes() << " lanes");
+            // Float sources are never clamped: values outside [0, 1] survive.
+            TestImage source = floatImage(c.source, seed++, -1.0f, 3.0f);
+            TestImage destination =
+                makeImage(D3DFMT_A32B32G32R32F, 16, c.destination.w, c.destination.h, c.destination.d);
+            ASSERT_EQ(blit(destination, source, c.filter), S_OK);
+            const auto expected =
+                referenceTentBlit(storedFloats(source), c.source, c.destination, c.filter, ValueClass::Float);
+            EXPECT_EQ(firstDifference(storedFloats(destination), expected), -1);
+        }
     }
+    setResampleLanesForTesting(4);
 }
 
 TEST(ResampleBlit, InfiniteSourcePixelReachesOnlyItsTent)

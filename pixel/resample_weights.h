@@ -55,4 +55,11 @@ using TriangleWeightsPtr = std::unique_ptr<TriangleWeights, HeapDeleter>;
 // Null when either size is 0 or the heap refuses.
 TriangleWeightsPtr BuildTriangleWeights(UINT source_size, UINT destination_size, bool wrap);
 
+// How many destination columns the resampling loops sum at once: 4 where
+// the processor and the system have AVX-512, 2 with AVX2, else 1. Decided
+// once per process; the results are the same bits whichever it is. Tests
+// lower it to check the narrower loops.
+UINT resampleLanes();
+void setResampleLanesForTesting(UINT most);
+
 } // namespace quillon

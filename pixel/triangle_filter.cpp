@@ -6,7 +6,7 @@
 #include "pixel/blitter.h"
 #include "pixel/resample_weights.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cassert>
@@ -363,16 +363,16 @@ private:
     HeapArray<D3DXCOLOR> pixels_;
 };
 
-// out[v] += pixel x * weight for the pairs (x, wx) of every column v, in
-// order; weight is wx * weight_y, times weight_z on volumes. kPerColumn 0
-// takes the count from columns.
+// out[v] += pixel x * weight for the pairs (x, wx) of every column v from
+// first to end - 1, in order; weight is wx * weight_y, times weight_z on
+// volumes. kPerColumn 0 takes the count from columns.
 template <UINT kPerColumn, bool kVolume>
-void addColumnsOf(D3DXCOLOR* out, UINT width, const D3DXCOLOR* pixels, const ColumnTaps& columns, float weight_y,
-                  float weight_z)
+void addColumnsOf(D3DXCOLOR* out, UINT first, UINT end, const D3DXCOLOR* pixels, const ColumnTaps& columns,
+                  float weight_y, float weight_z)
 {
     const UINT count = kPerColumn != 0 ? kPerColumn : columns.perColumn();
-    const TentPair* tap = columns.taps();
-    for (UINT v = 0; v < width; ++v) {
+    const TentPair* tap = columns.taps() + static_cast<std::size_t>(first) * count;
+    for (UINT v = first; v < end; ++v) {
         __m128 sum = load(out[v]);
         for (UINT k = 0; k < count; ++k, ++tap) {
             const float weight = kVolume ? tap->weight * weight_y * weight_z : tap->weight * weight_y;
@@ -382,17 +382,101 @@ void addColumnsOf(D3DXCOLOR* out, UINT width, const D3DXCOLOR* pixels, const Col
     }
 }
 
-// The usual tap counts get loops the compiler unrolls.
+// The same sums for two columns at once in the halves of 256-bit vectors:
+// each half does the single column's operations in its order, so the bits
+// are the same. Returns the first column left.
+template <UINT kPerColumn, bool kVolume>
+__attribute__((target("avx2"))) UINT addColumnPairsOf(D3DXCOLOR* out, UINT first, UINT end, const D3DXCOLOR* pixels,
+                                                      const ColumnTaps& columns, float weight_y, float weight_z)
+{
+    const UINT count = kPerColumn != 0 ? kPerColumn : columns.perColumn();
+    const __m256 wy = _mm256_set1_ps(weight_y);
+    const __m256 wz = _mm256_set1_ps(weight_z);
+    const TentPair* tap = columns.taps() + static_cast<std::size_t>(first) * count;
+    UINT v = first;
+    for (; v + 2 <= end; v += 2, tap += 2 * count) {
+        const TentPair* const next = tap + count;
+        __m256 sum = _mm256_loadu_ps(&out[v].r);
+        for (UINT k = 0; k < count; ++k) {
+            const __m256 pixel = _mm256_insertf128_ps(_mm256_castps128_ps256(load(pixels[tap[k].index])),
+                                                      load(pixels[next[k].index]), 1);
+            __m256 weight =
+                _mm256_blend_ps(_mm256_broadcast_ss(&tap[k].weight), _mm256_broadcast_ss(&next[k].weight), 0xF0);
+            weight = _mm256_mul_ps(weight, wy);
+            if (kVolume)
+                weight = _mm256_mul_ps(weight, wz);
+            sum = _mm256_add_ps(sum, _mm256_mul_ps(pixel, weight));
+        }
+        _mm256_storeu_ps(&out[v].r, sum);
+    }
+    return v;
+}
+
+// Four columns at once in the quarters of 512-bit vectors, likewise.
+template <UINT kPerColumn, bool kVolume>
+__attribute__((target("avx512f"))) UINT addColumnQuadsOf(D3DXCOLOR* out, UINT first, UINT end, const D3DXCOLOR* pixels,
+                                                         const ColumnTaps& columns, float weight_y, float weight_z)
+{
+    const UINT count = kPerColumn != 0 ? kPerColumn : columns.perColumn();
+    const __m512 wy = _mm512_set1_ps(weight_y);
+    const __m512 wz = _mm512_set1_ps(weight_z);
+    const TentPair* tap = columns.taps() + static_cast<std::size_t>(first) * count;
+    UINT v = first;
+    for (; v + 4 <= end; v += 4, tap += 4 * count) {
+        const TentPair* const t1 = tap + count;
+        const TentPair* const t2 = t1 + count;
+        const TentPair* const t3 = t2 + count;
+        __m512 sum = _mm512_loadu_ps(&out[v].r);
+        for (UINT k = 0; k < count; ++k) {
+            __m512 pixel = _mm512_castps128_ps512(load(pixels[tap[k].index]));
+            pixel = _mm512_insertf32x4(pixel, load(pixels[t1[k].index]), 1);
+            pixel = _mm512_insertf32x4(pixel, load(pixels[t2[k].index]), 2);
+            pixel = _mm512_insertf32x4(pixel, load(pixels[t3[k].index]), 3);
+            __m512 weight = _mm512_set1_ps(tap[k].weight);
+            weight = _mm512_mask_broadcastss_ps(weight, 0x00F0, _mm_load_ss(&t1[k].weight));
+            weight = _mm512_mask_broadcastss_ps(weight, 0x0F00, _mm_load_ss(&t2[k].weight));
+            weight = _mm512_mask_broadcastss_ps(weight, 0xF000, _mm_load_ss(&t3[k].weight));
+            weight = _mm512_mul_ps(weight, wy);
+            if (kVolume)
+                weight = _mm512_mul_ps(weight, wz);
+            sum = _mm512_add_ps(sum, _mm512_mul_ps(pixel, weight));
+        }
+        _mm512_storeu_ps(&out[v].r, sum);
+    }
+    return v;
+}
+
+template <UINT kPerColumn, bool kVolume>
+void addColumnsInLanes(D3DXCOLOR* out, UINT first, UINT end, const D3DXCOLOR* pixels, const ColumnTaps& columns,
+                       float weight_y, float weight_z)
+{
+    switch (resampleLanes()) {
+    case 4: first = addColumnQuadsOf<kPerColumn, kVolume>(out, first, end, pixels, columns, weight_y, weight_z); break;
+    case 2: first = addColumnPairsOf<kPerColumn, kVolume>(out, first, end, pixels, columns, weight_y, weight_z); break;
+    default: break;
+    }
+    addColumnsOf<kPerColumn, kVolume>(out, first, end, pixels, columns, weight_y, weight_z);
+}
+
+// Columns first to end - 1. The usual tap counts get loops the compiler
+// unrolls.
+template <bool kVolume>
+void addColumnRange(D3DXCOLOR* out, UINT first, UINT end, const D3DXCOLOR* pixels, const ColumnTaps& columns,
+                    float weight_y, float weight_z = 1.0f)
+{
+    switch (columns.perColumn()) {
+    case 2: addColumnsInLanes<2, kVolume>(out, first, end, pixels, columns, weight_y, weight_z); break;
+    case 3: addColumnsInLanes<3, kVolume>(out, first, end, pixels, columns, weight_y, weight_z); break;
+    case 4: addColumnsInLanes<4, kVolume>(out, first, end, pixels, columns, weight_y, weight_z); break;
+    default: addColumnsInLanes<0, kVolume>(out, first, end, pixels, columns, weight_y, weight_z); break;
+    }
+}
+
 template <bool kVolume>
 void addColumns(D3DXCOLOR* out, UINT width, const D3DXCOLOR* pixels, const ColumnTaps& columns, float weight_y,
                 float weight_z = 1.0f)
 {
-    switch (columns.perColumn()) {
-    case 2: addColumnsOf<2, kVolume>(out, width, pixels, columns, weight_y, weight_z); break;
-    case 3: addColumnsOf<3, kVolume>(out, width, pixels, columns, weight_y, weight_z); break;
-    case 4: addColumnsOf<4, kVolume>(out, width, pixels, columns, weight_y, weight_z); break;
-    default: addColumnsOf<0, kVolume>(out, width, pixels, columns, weight_y, weight_z); break;
-    }
+    addColumnRange<kVolume>(out, 0, width, pixels, columns, weight_y, weight_z);
 }
 
 // Marks the records of a weight table that name one destination index twice
