@@ -669,6 +669,16 @@ TEST(Blitter, SplitResizesGiveTheBytesOfOneThread)
          {D3DFMT_A4R4G4B4, 8, false, 256, 256, 1, whole(256, 256)},
          D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER,
          0xFF000000},
+        {"linear, larger, into DXT5 from row 1",
+         {D3DFMT_A8R8G8B8, 16, false, 200, 160, 1, whole(200, 160)},
+         {D3DFMT_DXT5, 16, true, 320, 260, 1, {0, 1, 317, 259, 0, 1}},
+         D3DX_FILTER_LINEAR,
+         0},
+        {"linear, smaller, mirrored and dithered",
+         {D3DFMT_X8R8G8B8, 16, false, 700, 500, 1, whole(700, 500)},
+         {D3DFMT_R5G6B5, 8, false, 301, 299, 1, whole(301, 299)},
+         D3DX_FILTER_LINEAR | D3DX_FILTER_MIRROR | D3DX_FILTER_DITHER,
+         0},
     };
     expectTheBytesOfOneThread(cases, std::size(cases));
 }

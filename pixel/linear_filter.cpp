@@ -1,5 +1,6 @@
 // The linear paths: each destination sample blends the two nearest source
 // samples along each axis (bilinear on surfaces, trilinear on volumes).
+#include "pixel/blit_bands.h"
 #include "pixel/blitter.h"
 #include "pixel/resample_weights.h"
 
@@ -104,22 +105,38 @@ Blitter::PathResult Blitter::FilterLinear2D()
 
     LinearTaps tx = BuildLinearTaps(src.width, dst.width, (filter_ & D3DX_FILTER_MIRROR_U) == 0);
     LinearTaps ty = BuildLinearTaps(src.height, dst.height, (filter_ & D3DX_FILTER_MIRROR_V) == 0);
-    HeapArray<D3DXCOLOR> row(dst.width);
-    HeapArray<D3DXCOLOR> upper(src.width);
-    HeapArray<D3DXCOLOR> lower(src.width);
-    if (!tx || !ty || !row || !upper || !lower)
+    if (!tx || !ty)
         return E_OUTOFMEMORY;
 
-    RowPair rows(upper.get(), lower.get());
-    for (UINT i = 0; i < dst.height; ++i) {
-        const LinearTap& y = ty[i];
-        rows.load(src, y.index0, y.index1, 0);
-        for (UINT j = 0; j < dst.width; ++j) {
-            const LinearTap& x = tx[j];
-            _mm_storeu_ps(&row[j].r, blend(blendX(rows.upper(), x), blendX(rows.lower(), x), y.weight0, y.weight1));
-        }
-        dst.EncodeRow(i, 0, row.get());
-    }
+    // Each destination row depends only on its taps and two source rows, so
+    // large resizes split their rows among the threads, each thread reading
+    // through codecs of its own.
+    const std::uint64_t work = static_cast<std::uint64_t>(dst.width) * dst.height;
+    const unsigned threads = threadsForBlit(*sourceRegion_, *destinationRegion_, work, dst.height);
+    ThreadCodecs codecs(src, dst);
+    HRESULT hr = codecs.make(threads, *sourceRegion_, *destinationRegion_);
+    if (FAILED(hr))
+        return hr;
+    const std::size_t entries = static_cast<std::size_t>(dst.width) + 2 * static_cast<std::size_t>(src.width);
+    HeapArray<D3DXCOLOR> scratch(entries * threads);
+    if (!scratch)
+        return E_OUTOFMEMORY;
+
+    forEachBand(
+        threads, dst.height, 1, destinationRegion_->region.Top, [&](unsigned slot, UINT top, UINT bottom, UINT) {
+            D3DXCOLOR* const row = scratch.get() + entries * slot;
+            RowPair rows(row + dst.width, row + dst.width + src.width);
+            for (UINT i = top; i < bottom; ++i) {
+                const LinearTap& y = ty[i];
+                rows.load(codecs.source(slot), y.index0, y.index1, 0);
+                for (UINT j = 0; j < dst.width; ++j) {
+                    const LinearTap& x = tx[j];
+                    _mm_storeu_ps(&row[j].r,
+                                  blend(blendX(rows.upper(), x), blendX(rows.lower(), x), y.weight0, y.weight1));
+                }
+                codecs.destination(slot).EncodeRow(i, 0, row);
+            }
+        });
     return S_OK;
 }
 
