@@ -679,6 +679,16 @@ TEST(Blitter, SplitResizesGiveTheBytesOfOneThread)
          {D3DFMT_R5G6B5, 8, false, 301, 299, 1, whole(301, 299)},
          D3DX_FILTER_LINEAR | D3DX_FILTER_MIRROR | D3DX_FILTER_DITHER,
          0},
+        {"box halving in float into DXT1",
+         {D3DFMT_A8R8G8B8, 16, false, 601, 522, 1, whole(601, 522)},
+         {D3DFMT_DXT1, 8, true, 300, 261, 1, whole(300, 261)},
+         D3DX_FILTER_BOX,
+         0},
+        {"box halving packed",
+         {D3DFMT_A8R8G8B8, 16, false, 640, 480, 1, whole(640, 480)},
+         {D3DFMT_A8R8G8B8, 16, false, 320, 240, 1, whole(320, 240)},
+         D3DX_FILTER_BOX,
+         0},
     };
     expectTheBytesOfOneThread(cases, std::size(cases));
 }

@@ -1,10 +1,13 @@
 // The 2:1 box paths: straight on packed pixels where a routine exists and
 // nothing else must happen to the values, else on decoded rows in float.
 #include "base/heap.h"
+#include "pixel/blit_bands.h"
 #include "pixel/blitter.h"
 #include "pixel/halve_box.h"
 
 #include <emmintrin.h>
+
+#include <cstdint>
 
 namespace quillon {
 
@@ -30,34 +33,55 @@ Blitter::PathResult Blitter::FilterBox2D()
     const UINT sw = evenSize(src.width);
     const UINT sh = evenSize(src.height);
 
+    // Each destination row depends only on two source rows: large images
+    // split their rows among the threads.
+    const std::uint64_t work = static_cast<std::uint64_t>(dst.width) * dst.height;
+    const unsigned threads = threadsForBlit(*sourceRegion_, *destinationRegion_, work, dst.height);
+    const UINT region_top = destinationRegion_->region.Top;
+
     if ((filter_ & D3DX_FILTER_DITHER) == 0 && src.format == dst.format && sw >= 2 && sh >= 2 && !src.srgb &&
         !dst.srgb && src.colorKey == 0) {
         if (HalveBoxRoutine routine = HalveBox(src.format)) {
-            routine(src.pixels, src.rowPitch, dst.pixels, dst.rowPitch, dst.width, dst.height);
+            forEachBand(threads, dst.height, 1, region_top, [&](unsigned, UINT top, UINT bottom, UINT) {
+                routine(src.pixels + 2 * static_cast<std::size_t>(top) * src.rowPitch, src.rowPitch,
+                        dst.pixels + static_cast<std::size_t>(top) * dst.rowPitch, dst.rowPitch, dst.width,
+                        bottom - top);
+            });
             return S_OK;
         }
     }
 
-    HeapArray<D3DXCOLOR> row(dst.width);
-    HeapArray<D3DXCOLOR> upper(src.width);
-    HeapArray<D3DXCOLOR> lower(sh > 1 ? src.width : 0);
-    if (!row || !upper || (sh > 1 && !lower))
+    ThreadCodecs codecs(src, dst);
+    HRESULT hr = codecs.make(threads, *sourceRegion_, *destinationRegion_);
+    if (FAILED(hr))
+        return hr;
+    // Per thread: the destination row and the source's upper and lower rows.
+    const std::size_t entries = static_cast<std::size_t>(dst.width) + 2 * static_cast<std::size_t>(src.width);
+    HeapArray<D3DXCOLOR> scratch(entries * threads);
+    if (!scratch)
         return E_OUTOFMEMORY;
-    const D3DXCOLOR* second = sh > 1 ? lower.get() : upper.get();
     const UINT step = sw > 1 ? 1 : 0; // a source one pixel wide reads column 0 twice
     const __m128 quarter = _mm_set1_ps(0.25f);
-    for (UINT i = 0; i < dst.height; ++i) {
-        src.DecodeRow(2 * i, 0, upper.get());
-        if (sh > 1)
-            src.DecodeRow(2 * i + 1, 0, lower.get());
-        for (UINT j = 0; j < dst.width; ++j) {
-            const UINT x = 2 * j;
-            const __m128 sum = _mm_add_ps(
-                _mm_add_ps(_mm_add_ps(load(upper[x]), load(upper[x + step])), load(second[x])), load(second[x + step]));
-            _mm_storeu_ps(&row[j].r, _mm_mul_ps(sum, quarter));
+    forEachBand(threads, dst.height, 1, region_top, [&](unsigned slot, UINT top, UINT bottom, UINT) {
+        D3DXCOLOR* const row = scratch.get() + entries * slot;
+        D3DXCOLOR* const upper = row + dst.width;
+        D3DXCOLOR* const lower = upper + src.width;
+        const D3DXCOLOR* const second = sh > 1 ? lower : upper;
+        PixelCodec& source = codecs.source(slot);
+        for (UINT i = top; i < bottom; ++i) {
+            source.DecodeRow(2 * i, 0, upper);
+            if (sh > 1)
+                source.DecodeRow(2 * i + 1, 0, lower);
+            for (UINT j = 0; j < dst.width; ++j) {
+                const UINT x = 2 * j;
+                const __m128 sum =
+                    _mm_add_ps(_mm_add_ps(_mm_add_ps(load(upper[x]), load(upper[x + step])), load(second[x])),
+                               load(second[x + step]));
+                _mm_storeu_ps(&row[j].r, _mm_mul_ps(sum, quarter));
+            }
+            codecs.destination(slot).EncodeRow(i, 0, row);
         }
-        dst.EncodeRow(i, 0, row.get());
-    }
+    });
     return S_OK;
 }
 
