@@ -4,7 +4,7 @@
 #include "pixel/blitter.h"
 #include "pixel/resample_weights.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cstdint>
 #include <utility>
@@ -52,6 +52,138 @@ inline __m128 blendX(const D3DXCOLOR* row, const LinearTap& tx)
 inline __m128 blend(__m128 a, __m128 b, float w0, float w1)
 {
     return _mm_add_ps(_mm_mul_ps(_mm_set1_ps(w0), a), _mm_mul_ps(_mm_set1_ps(w1), b));
+}
+
+// The source rows one destination row blends: upper and lower of slice z0,
+// and on volumes of slice z1, with the y and z weights.
+struct SourceRows {
+    const D3DXCOLOR* upper0;
+    const D3DXCOLOR* lower0;
+    const D3DXCOLOR* upper1;
+    const D3DXCOLOR* lower1;
+    float y0, y1, z0, z1;
+};
+
+// Columns first to end - 1 of a destination row, one at a time.
+template <bool kVolume>
+void blendColumns(D3DXCOLOR* row, UINT first, UINT end, const LinearTap* tx, const SourceRows& s)
+{
+    for (UINT j = first; j < end; ++j) {
+        const LinearTap& x = tx[j];
+        __m128 value = blend(blendX(s.upper0, x), blendX(s.lower0, x), s.y0, s.y1);
+        if (kVolume)
+            value = blend(value, blend(blendX(s.upper1, x), blendX(s.lower1, x), s.y0, s.y1), s.z0, s.z1);
+        _mm_storeu_ps(&row[j].r, value);
+    }
+}
+
+#define QUILLON_AVX2 __attribute__((target("avx2")))
+#define QUILLON_AVX512 __attribute__((target("avx512f")))
+
+// Two columns' values of one channel set: pixel i in the low half, k in the
+// high one, and the weights alike.
+QUILLON_AVX2 inline __m256 pixelPair(const D3DXCOLOR* r, UINT i, UINT k)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(load(r[i])), load(r[k]), 1);
+}
+
+QUILLON_AVX2 inline __m256 weightPair(const float& a, const float& b)
+{
+    return _mm256_blend_ps(_mm256_broadcast_ss(&a), _mm256_broadcast_ss(&b), 0xF0);
+}
+
+// w0 * row[x0] + w1 * row[x1] for columns j and j + 1.
+QUILLON_AVX2 inline __m256 acrossPair(const D3DXCOLOR* r, const LinearTap& a, const LinearTap& b, __m256 w0, __m256 w1)
+{
+    return _mm256_add_ps(_mm256_mul_ps(w0, pixelPair(r, a.index0, b.index0)),
+                         _mm256_mul_ps(w1, pixelPair(r, a.index1, b.index1)));
+}
+
+// The same for two columns at once in the halves of 256-bit vectors, each
+// half doing one column's operations in its order. Returns the first column
+// left.
+template <bool kVolume>
+QUILLON_AVX2 UINT blendColumnPairs(D3DXCOLOR* row, UINT width, const LinearTap* tx, const SourceRows& s)
+{
+    const __m256 y0 = _mm256_set1_ps(s.y0), y1 = _mm256_set1_ps(s.y1);
+    const __m256 z0 = _mm256_set1_ps(s.z0), z1 = _mm256_set1_ps(s.z1);
+    UINT j = 0;
+    for (; j + 2 <= width; j += 2) {
+        const LinearTap& a = tx[j];
+        const LinearTap& b = tx[j + 1];
+        const __m256 w0 = weightPair(a.weight0, b.weight0);
+        const __m256 w1 = weightPair(a.weight1, b.weight1);
+        __m256 value = _mm256_add_ps(_mm256_mul_ps(y0, acrossPair(s.upper0, a, b, w0, w1)),
+                                     _mm256_mul_ps(y1, acrossPair(s.lower0, a, b, w0, w1)));
+        if (kVolume) {
+            const __m256 back = _mm256_add_ps(_mm256_mul_ps(y0, acrossPair(s.upper1, a, b, w0, w1)),
+                                              _mm256_mul_ps(y1, acrossPair(s.lower1, a, b, w0, w1)));
+            value = _mm256_add_ps(_mm256_mul_ps(z0, value), _mm256_mul_ps(z1, back));
+        }
+        _mm256_storeu_ps(&row[j].r, value);
+    }
+    return j;
+}
+
+// Four columns' pixels of one row and their weights, in the quarters of
+// 512-bit vectors.
+QUILLON_AVX512 inline __m512 pixelQuad(const D3DXCOLOR* r, const LinearTap* t, UINT LinearTap::*index)
+{
+    __m512 p = _mm512_castps128_ps512(load(r[t[0].*index]));
+    p = _mm512_insertf32x4(p, load(r[t[1].*index]), 1);
+    p = _mm512_insertf32x4(p, load(r[t[2].*index]), 2);
+    return _mm512_insertf32x4(p, load(r[t[3].*index]), 3);
+}
+
+QUILLON_AVX512 inline __m512 weightQuad(const LinearTap* t, float LinearTap::*weight)
+{
+    __m512 w = _mm512_set1_ps(t[0].*weight);
+    w = _mm512_mask_broadcastss_ps(w, 0x00F0, _mm_load_ss(&(t[1].*weight)));
+    w = _mm512_mask_broadcastss_ps(w, 0x0F00, _mm_load_ss(&(t[2].*weight)));
+    return _mm512_mask_broadcastss_ps(w, 0xF000, _mm_load_ss(&(t[3].*weight)));
+}
+
+QUILLON_AVX512 inline __m512 acrossQuad(const D3DXCOLOR* r, const LinearTap* t, __m512 w0, __m512 w1)
+{
+    return _mm512_add_ps(_mm512_mul_ps(w0, pixelQuad(r, t, &LinearTap::index0)),
+                         _mm512_mul_ps(w1, pixelQuad(r, t, &LinearTap::index1)));
+}
+
+// Four columns at once in the quarters of 512-bit vectors, likewise.
+template <bool kVolume>
+QUILLON_AVX512 UINT blendColumnQuads(D3DXCOLOR* row, UINT width, const LinearTap* tx, const SourceRows& s)
+{
+    const __m512 y0 = _mm512_set1_ps(s.y0), y1 = _mm512_set1_ps(s.y1);
+    const __m512 z0 = _mm512_set1_ps(s.z0), z1 = _mm512_set1_ps(s.z1);
+    UINT j = 0;
+    for (; j + 4 <= width; j += 4) {
+        const LinearTap* const t = tx + j;
+        const __m512 w0 = weightQuad(t, &LinearTap::weight0);
+        const __m512 w1 = weightQuad(t, &LinearTap::weight1);
+        __m512 value = _mm512_add_ps(_mm512_mul_ps(y0, acrossQuad(s.upper0, t, w0, w1)),
+                                     _mm512_mul_ps(y1, acrossQuad(s.lower0, t, w0, w1)));
+        if (kVolume) {
+            const __m512 back = _mm512_add_ps(_mm512_mul_ps(y0, acrossQuad(s.upper1, t, w0, w1)),
+                                              _mm512_mul_ps(y1, acrossQuad(s.lower1, t, w0, w1)));
+            value = _mm512_add_ps(_mm512_mul_ps(z0, value), _mm512_mul_ps(z1, back));
+        }
+        _mm512_storeu_ps(&row[j].r, value);
+    }
+    return j;
+}
+
+// A whole destination row, as many columns at once as the processor has
+// lanes for.
+template <bool kVolume>
+void blendRow(D3DXCOLOR* row, UINT width, const LinearTap* tx, const SourceRows& s)
+{
+    UINT first = 0;
+    switch (resampleLanes()) {
+    case 4: first = blendColumnQuads<kVolume>(row, width, tx, s); break;
+    case 2: first = blendColumnPairs<kVolume>(row, width, tx, s); break;
+    default: break;
+    }
+    blendColumns<kVolume>(row, first, width, tx, s);
 }
 
 // Two decoded source rows of one slice: upper holds row y0 of a tap, lower
@@ -129,11 +261,8 @@ Blitter::PathResult Blitter::FilterLinear2D()
             for (UINT i = top; i < bottom; ++i) {
                 const LinearTap& y = ty[i];
                 rows.load(codecs.source(slot), y.index0, y.index1, 0);
-                for (UINT j = 0; j < dst.width; ++j) {
-                    const LinearTap& x = tx[j];
-                    _mm_storeu_ps(&row[j].r,
-                                  blend(blendX(rows.upper(), x), blendX(rows.lower(), x), y.weight0, y.weight1));
-                }
+                const SourceRows from{rows.upper(), rows.lower(), nullptr, nullptr, y.weight0, y.weight1, 0.0f, 0.0f};
+                blendRow<false>(row, dst.width, tx.get(), from);
                 codecs.destination(slot).EncodeRow(i, 0, row);
             }
         });
@@ -170,12 +299,9 @@ Blitter::PathResult Blitter::FilterLinear3D()
             const LinearTap& y = ty[i];
             rows0.load(src, y.index0, y.index1, z.index0);
             rows1.load(src, y.index0, y.index1, z.index1);
-            for (UINT j = 0; j < dst.width; ++j) {
-                const LinearTap& x = tx[j];
-                const __m128 front = blend(blendX(rows0.upper(), x), blendX(rows0.lower(), x), y.weight0, y.weight1);
-                const __m128 back = blend(blendX(rows1.upper(), x), blendX(rows1.lower(), x), y.weight0, y.weight1);
-                _mm_storeu_ps(&row[j].r, blend(front, back, z.weight0, z.weight1));
-            }
+            const SourceRows from{rows0.upper(), rows0.lower(), rows1.upper(), rows1.lower(),
+                                  y.weight0,     y.weight1,     z.weight0,     z.weight1};
+            blendRow<true>(row.get(), dst.width, tx.get(), from);
             dst.EncodeRow(i, k, row.get());
         }
     }

@@ -418,6 +418,10 @@ const BlitCase kLinearCases[] = {
     {"volume depth 3 -> 2", D3DX_FILTER_LINEAR | D3DX_FILTER_MIRROR, {3, 4, 3}, {5, 2, 2}},
     {"volume depth 2 -> 5", D3DX_FILTER_LINEAR | D3DX_FILTER_MIRROR_W, {2, 3, 2}, {3, 3, 5}},
     {"surface to volume", D3DX_FILTER_LINEAR, {4, 4, 1}, {4, 4, 3}},
+    // Widths that leave one to three columns past the widest vectors.
+    {"17x5 -> 23x7", D3DX_FILTER_LINEAR, {17, 5, 1}, {23, 7, 1}},
+    {"30x9 -> 13x4 mirrored", D3DX_FILTER_LINEAR | D3DX_FILTER_MIRROR, {30, 9, 1}, {13, 4, 1}},
+    {"volume 9x4x3 -> 14x3x5", D3DX_FILTER_LINEAR, {9, 4, 3}, {14, 3, 5}},
 };
 
 const BlitCase kTentCases[] = {
@@ -444,17 +448,24 @@ const BlitCase kTentCases[] = {
     {"volume 21x4x3 -> 14x3x2", D3DX_FILTER_TRIANGLE, {21, 4, 3}, {14, 3, 2}},
 };
 
+// Every vector width the processor has (one, two or four columns at a
+// time) gives the reference's bits.
 TEST(ResampleBlit, LinearMatchesTheReference)
 {
-    unsigned seed = 1;
-    for (const BlitCase& c : kLinearCases) {
-        SCOPED_TRACE(c.name);
-        TestImage source = floatImage(c.source, seed++, -1.0f, 3.0f);
-        TestImage destination = makeImage(D3DFMT_A32B32G32R32F, 16, c.destination.w, c.destination.h, c.destination.d);
-        ASSERT_EQ(blit(destination, source, c.filter), S_OK);
-        const auto expected = referenceLinear(storedFloats(source), c.source, c.destination, c.filter);
-        EXPECT_EQ(firstDifference(storedFloats(destination), expected), -1);
+    for (UINT lanes : {1u, 2u, 4u}) {
+        setResampleLanesForTesting(lanes);
+        unsigned seed = 1;
+        for (const BlitCase& c : kLinearCases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << resampleLanes() << " lanes");
+            TestImage source = floatImage(c.source, seed++, -1.0f, 3.0f);
+            TestImage destination =
+                makeImage(D3DFMT_A32B32G32R32F, 16, c.destination.w, c.destination.h, c.destination.d);
+            ASSERT_EQ(blit(destination, source, c.filter), S_OK);
+            const auto expected = referenceLinear(storedFloats(source), c.source, c.destination, c.filter);
+            EXPECT_EQ(firstDifference(storedFloats(destination), expected), -1);
+        }
     }
+    setResampleLanesForTesting(4);
 }
 
 // Every vector width the processor has (one, two or four columns at a
