@@ -363,120 +363,164 @@ private:
     HeapArray<D3DXCOLOR> pixels_;
 };
 
-// out[v] += pixel x * weight for the pairs (x, wx) of every column v from
-// first to end - 1, in order; weight is wx * weight_y, times weight_z on
-// volumes. kPerColumn 0 takes the count from columns.
-template <UINT kPerColumn, bool kVolume>
-void addColumnsOf(D3DXCOLOR* out, UINT first, UINT end, const D3DXCOLOR* pixels, const ColumnTaps& columns,
-                  float weight_y, float weight_z)
+// Destination rows one source row adds into (up to four at once), each
+// with its y weight; on volumes every row takes the same z weight too.
+struct RowTargets {
+    static constexpr UINT kMost = 4;
+    D3DXCOLOR* out[kMost];
+    float weightY[kMost];
+    UINT count = 0;
+    float weightZ = 1.0f;
+};
+
+// For every column v from first to end - 1 of each target row:
+// out[v] += pixel x * weight over the column's pairs (x, wx) in order, where
+// weight is wx * weight_y, times weight_z on volumes. The rows share the
+// pixel and weight loads; each row's sums take the same steps in the same
+// order as if it were added alone.
+template <UINT kRows, bool kVolume>
+void addColumnsOf(const RowTargets& t, UINT first, UINT end, const D3DXCOLOR* pixels, const ColumnTaps& columns)
 {
-    const UINT count = kPerColumn != 0 ? kPerColumn : columns.perColumn();
+    const UINT count = columns.perColumn();
     const TentPair* tap = columns.taps() + static_cast<std::size_t>(first) * count;
+    __m128 wy[kRows];
+    for (UINT p = 0; p < kRows; ++p)
+        wy[p] = _mm_set1_ps(t.weightY[p]);
+    const __m128 wz = _mm_set1_ps(t.weightZ);
     for (UINT v = first; v < end; ++v) {
-        __m128 sum = load(out[v]);
+        __m128 sum[kRows];
+        for (UINT p = 0; p < kRows; ++p)
+            sum[p] = load(t.out[p][v]);
         for (UINT k = 0; k < count; ++k, ++tap) {
-            const float weight = kVolume ? tap->weight * weight_y * weight_z : tap->weight * weight_y;
-            sum = _mm_add_ps(sum, _mm_mul_ps(load(pixels[tap->index]), _mm_set1_ps(weight)));
+            const __m128 pixel = load(pixels[tap->index]);
+            const __m128 wx = _mm_set1_ps(tap->weight);
+            for (UINT p = 0; p < kRows; ++p) {
+                __m128 weight = _mm_mul_ps(wx, wy[p]);
+                if (kVolume)
+                    weight = _mm_mul_ps(weight, wz);
+                sum[p] = _mm_add_ps(sum[p], _mm_mul_ps(pixel, weight));
+            }
         }
-        _mm_storeu_ps(&out[v].r, sum);
+        for (UINT p = 0; p < kRows; ++p)
+            _mm_storeu_ps(&t.out[p][v].r, sum[p]);
     }
 }
 
-// The same sums for two columns at once in the halves of 256-bit vectors:
-// each half does the single column's operations in its order, so the bits
-// are the same. Returns the first column left.
-template <UINT kPerColumn, bool kVolume>
-__attribute__((target("avx2"))) UINT addColumnPairsOf(D3DXCOLOR* out, UINT first, UINT end, const D3DXCOLOR* pixels,
-                                                      const ColumnTaps& columns, float weight_y, float weight_z)
+// The same for two columns at once in the halves of 256-bit vectors: each
+// half does the single column's operations in its order, so the bits are
+// the same. Returns the first column left.
+template <UINT kRows, bool kVolume>
+__attribute__((target("avx2"))) UINT addColumnPairsOf(const RowTargets& t, UINT first, UINT end,
+                                                      const D3DXCOLOR* pixels, const ColumnTaps& columns)
 {
-    const UINT count = kPerColumn != 0 ? kPerColumn : columns.perColumn();
-    const __m256 wy = _mm256_set1_ps(weight_y);
-    const __m256 wz = _mm256_set1_ps(weight_z);
+    const UINT count = columns.perColumn();
+    __m256 wy[kRows];
+    for (UINT p = 0; p < kRows; ++p)
+        wy[p] = _mm256_set1_ps(t.weightY[p]);
+    const __m256 wz = _mm256_set1_ps(t.weightZ);
     const TentPair* tap = columns.taps() + static_cast<std::size_t>(first) * count;
     UINT v = first;
     for (; v + 2 <= end; v += 2, tap += 2 * count) {
         const TentPair* const next = tap + count;
-        __m256 sum = _mm256_loadu_ps(&out[v].r);
+        __m256 sum[kRows];
+        for (UINT p = 0; p < kRows; ++p)
+            sum[p] = _mm256_loadu_ps(&t.out[p][v].r);
         for (UINT k = 0; k < count; ++k) {
             const __m256 pixel = _mm256_insertf128_ps(_mm256_castps128_ps256(load(pixels[tap[k].index])),
                                                       load(pixels[next[k].index]), 1);
-            __m256 weight =
+            const __m256 wx =
                 _mm256_blend_ps(_mm256_broadcast_ss(&tap[k].weight), _mm256_broadcast_ss(&next[k].weight), 0xF0);
-            weight = _mm256_mul_ps(weight, wy);
-            if (kVolume)
-                weight = _mm256_mul_ps(weight, wz);
-            sum = _mm256_add_ps(sum, _mm256_mul_ps(pixel, weight));
+            for (UINT p = 0; p < kRows; ++p) {
+                __m256 weight = _mm256_mul_ps(wx, wy[p]);
+                if (kVolume)
+                    weight = _mm256_mul_ps(weight, wz);
+                sum[p] = _mm256_add_ps(sum[p], _mm256_mul_ps(pixel, weight));
+            }
         }
-        _mm256_storeu_ps(&out[v].r, sum);
+        for (UINT p = 0; p < kRows; ++p)
+            _mm256_storeu_ps(&t.out[p][v].r, sum[p]);
     }
     return v;
 }
 
 // Four columns at once in the quarters of 512-bit vectors, likewise.
-template <UINT kPerColumn, bool kVolume>
-__attribute__((target("avx512f"))) UINT addColumnQuadsOf(D3DXCOLOR* out, UINT first, UINT end, const D3DXCOLOR* pixels,
-                                                         const ColumnTaps& columns, float weight_y, float weight_z)
+template <UINT kRows, bool kVolume>
+__attribute__((target("avx512f"))) UINT addColumnQuadsOf(const RowTargets& t, UINT first, UINT end,
+                                                         const D3DXCOLOR* pixels, const ColumnTaps& columns)
 {
-    const UINT count = kPerColumn != 0 ? kPerColumn : columns.perColumn();
-    const __m512 wy = _mm512_set1_ps(weight_y);
-    const __m512 wz = _mm512_set1_ps(weight_z);
+    const UINT count = columns.perColumn();
+    __m512 wy[kRows];
+    for (UINT p = 0; p < kRows; ++p)
+        wy[p] = _mm512_set1_ps(t.weightY[p]);
+    const __m512 wz = _mm512_set1_ps(t.weightZ);
     const TentPair* tap = columns.taps() + static_cast<std::size_t>(first) * count;
     UINT v = first;
     for (; v + 4 <= end; v += 4, tap += 4 * count) {
         const TentPair* const t1 = tap + count;
         const TentPair* const t2 = t1 + count;
         const TentPair* const t3 = t2 + count;
-        __m512 sum = _mm512_loadu_ps(&out[v].r);
+        __m512 sum[kRows];
+        for (UINT p = 0; p < kRows; ++p)
+            sum[p] = _mm512_loadu_ps(&t.out[p][v].r);
         for (UINT k = 0; k < count; ++k) {
             __m512 pixel = _mm512_castps128_ps512(load(pixels[tap[k].index]));
             pixel = _mm512_insertf32x4(pixel, load(pixels[t1[k].index]), 1);
             pixel = _mm512_insertf32x4(pixel, load(pixels[t2[k].index]), 2);
             pixel = _mm512_insertf32x4(pixel, load(pixels[t3[k].index]), 3);
-            __m512 weight = _mm512_set1_ps(tap[k].weight);
-            weight = _mm512_mask_broadcastss_ps(weight, 0x00F0, _mm_load_ss(&t1[k].weight));
-            weight = _mm512_mask_broadcastss_ps(weight, 0x0F00, _mm_load_ss(&t2[k].weight));
-            weight = _mm512_mask_broadcastss_ps(weight, 0xF000, _mm_load_ss(&t3[k].weight));
-            weight = _mm512_mul_ps(weight, wy);
-            if (kVolume)
-                weight = _mm512_mul_ps(weight, wz);
-            sum = _mm512_add_ps(sum, _mm512_mul_ps(pixel, weight));
+            __m512 wx = _mm512_set1_ps(tap[k].weight);
+            wx = _mm512_mask_broadcastss_ps(wx, 0x00F0, _mm_load_ss(&t1[k].weight));
+            wx = _mm512_mask_broadcastss_ps(wx, 0x0F00, _mm_load_ss(&t2[k].weight));
+            wx = _mm512_mask_broadcastss_ps(wx, 0xF000, _mm_load_ss(&t3[k].weight));
+            for (UINT p = 0; p < kRows; ++p) {
+                __m512 weight = _mm512_mul_ps(wx, wy[p]);
+                if (kVolume)
+                    weight = _mm512_mul_ps(weight, wz);
+                sum[p] = _mm512_add_ps(sum[p], _mm512_mul_ps(pixel, weight));
+            }
         }
-        _mm512_storeu_ps(&out[v].r, sum);
+        for (UINT p = 0; p < kRows; ++p)
+            _mm512_storeu_ps(&t.out[p][v].r, sum[p]);
     }
     return v;
 }
 
-template <UINT kPerColumn, bool kVolume>
-void addColumnsInLanes(D3DXCOLOR* out, UINT first, UINT end, const D3DXCOLOR* pixels, const ColumnTaps& columns,
-                       float weight_y, float weight_z)
+template <UINT kRows, bool kVolume>
+void addColumnsInLanes(const RowTargets& t, UINT width, const D3DXCOLOR* pixels, const ColumnTaps& columns)
 {
+    UINT first = 0;
     switch (resampleLanes()) {
-    case 4: first = addColumnQuadsOf<kPerColumn, kVolume>(out, first, end, pixels, columns, weight_y, weight_z); break;
-    case 2: first = addColumnPairsOf<kPerColumn, kVolume>(out, first, end, pixels, columns, weight_y, weight_z); break;
+    case 4: first = addColumnQuadsOf<kRows, kVolume>(t, 0, width, pixels, columns); break;
+    case 2: first = addColumnPairsOf<kRows, kVolume>(t, 0, width, pixels, columns); break;
     default: break;
     }
-    addColumnsOf<kPerColumn, kVolume>(out, first, end, pixels, columns, weight_y, weight_z);
+    addColumnsOf<kRows, kVolume>(t, first, width, pixels, columns);
 }
 
-// Columns first to end - 1. The usual tap counts get loops the compiler
-// unrolls.
+// Adds one decoded source row into every column of the targets, and
+// empties them.
 template <bool kVolume>
-void addColumnRange(D3DXCOLOR* out, UINT first, UINT end, const D3DXCOLOR* pixels, const ColumnTaps& columns,
-                    float weight_y, float weight_z = 1.0f)
+void addColumns(RowTargets& t, UINT width, const D3DXCOLOR* pixels, const ColumnTaps& columns)
 {
-    switch (columns.perColumn()) {
-    case 2: addColumnsInLanes<2, kVolume>(out, first, end, pixels, columns, weight_y, weight_z); break;
-    case 3: addColumnsInLanes<3, kVolume>(out, first, end, pixels, columns, weight_y, weight_z); break;
-    case 4: addColumnsInLanes<4, kVolume>(out, first, end, pixels, columns, weight_y, weight_z); break;
-    default: addColumnsInLanes<0, kVolume>(out, first, end, pixels, columns, weight_y, weight_z); break;
+    switch (t.count) {
+    case 1: addColumnsInLanes<1, kVolume>(t, width, pixels, columns); break;
+    case 2: addColumnsInLanes<2, kVolume>(t, width, pixels, columns); break;
+    case 3: addColumnsInLanes<3, kVolume>(t, width, pixels, columns); break;
+    case 4: addColumnsInLanes<4, kVolume>(t, width, pixels, columns); break;
+    default: break;
     }
+    t.count = 0;
 }
 
+// Queues a target row, adding the queue's rows first when it is full.
 template <bool kVolume>
-void addColumns(D3DXCOLOR* out, UINT width, const D3DXCOLOR* pixels, const ColumnTaps& columns, float weight_y,
-                float weight_z = 1.0f)
+void addTarget(RowTargets& t, D3DXCOLOR* out, float weight_y, UINT width, const D3DXCOLOR* pixels,
+               const ColumnTaps& columns)
 {
-    addColumnRange<kVolume>(out, 0, width, pixels, columns, weight_y, weight_z);
+    if (t.count == RowTargets::kMost)
+        addColumns<kVolume>(t, width, pixels, columns);
+    t.out[t.count] = out;
+    t.weightY[t.count] = weight_y;
+    ++t.count;
 }
 
 // Marks the records of a weight table that name one destination index twice
@@ -538,11 +582,13 @@ HRESULT triangle2DInBands(ThreadCodecs& codecs, const ImageRegion& destination_r
                 continue;
             codecs.source(slot).DecodeRow(r, 0, pixels);
             if (!repeats_y[r]) {
+                RowTargets targets;
                 for (const TentPair* py = y_begin; py != y_end; ++py) {
                     if (inBand(*py))
-                        addColumns<false>(band + static_cast<std::size_t>(py->index - top) * width, width, pixels,
-                                          columns, py->weight);
+                        addTarget<false>(targets, band + static_cast<std::size_t>(py->index - top) * width, py->weight,
+                                         width, pixels, columns);
                 }
+                addColumns<false>(targets, width, pixels, columns);
                 continue;
             }
             for (UINT x = 0; x < source_width; ++x) {
@@ -615,8 +661,10 @@ Blitter::PathResult Blitter::FilterTriangle2D()
         src.DecodeRow(r, 0, source_row.get());
 
         if (!repeats_y[r]) {
+            RowTargets targets;
             for (const TentPair* py = y_begin; py != y_end; ++py)
-                addColumns<false>(rows[py->index].buffer, dst.width, pixels, columns, py->weight);
+                addTarget<false>(targets, rows[py->index].buffer, py->weight, dst.width, pixels, columns);
+            addColumns<false>(targets, dst.width, pixels, columns);
         } else {
             for (UINT x = 0; x < src.width; ++x) {
                 const __m128 pixel = load(pixels[x]);
@@ -682,10 +730,13 @@ Blitter::PathResult Blitter::FilterTriangle3D()
             if (!repeats_z[s] && !repeats_y[r]) {
                 for (const TentPair* pz = z_begin; pz != z_end; ++pz) {
                     D3DXCOLOR* const slice = slices[pz->index].buffer;
+                    RowTargets targets;
+                    targets.weightZ = pz->weight;
                     for (const TentPair* py = y_begin; py != y_end; ++py) {
                         D3DXCOLOR* const out = slice + static_cast<std::size_t>(py->index) * dst.width;
-                        addColumns<true>(out, dst.width, pixels, columns, py->weight, pz->weight);
+                        addTarget<true>(targets, out, py->weight, dst.width, pixels, columns);
                     }
+                    addColumns<true>(targets, dst.width, pixels, columns);
                 }
                 continue;
             }
