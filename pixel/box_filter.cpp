@@ -7,6 +7,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace quillon {
@@ -95,36 +96,48 @@ Blitter::PathResult Blitter::FilterBox3D()
     const UINT sw = evenSize(src.width);
     const UINT sh = evenSize(src.height);
 
-    HeapArray<D3DXCOLOR> row(dst.width);
-    // Rows (2j, 2i), (2j, 2i+1), (2j+1, 2i), (2j+1, 2i+1) as (row, slice);
-    // a source one row high reuses the first two for the last two.
+    // Rows of every slice split among the threads, as on surfaces.
+    const std::uint64_t rows = static_cast<std::uint64_t>(dst.height) * dst.depth;
+    const unsigned threads = threadsForBlit(*sourceRegion_, *destinationRegion_, rows * dst.width,
+                                            static_cast<UINT>(std::min<std::uint64_t>(rows, UINT32_MAX)));
+    ThreadCodecs codecs(src, dst);
+    HRESULT hr = codecs.make(threads, *sourceRegion_, *destinationRegion_);
+    if (FAILED(hr))
+        return hr;
+    // Per thread: the destination row and rows (2j, 2i), (2j, 2i+1),
+    // (2j+1, 2i), (2j+1, 2i+1) as (row, slice); a source one row high reuses
+    // the first two for the last two.
     const std::size_t rows_needed = sh > 1 ? 4 : 2;
-    HeapArray<D3DXCOLOR> rows(rows_needed * src.width);
-    if (!row || !rows)
+    const std::size_t entries = static_cast<std::size_t>(dst.width) + rows_needed * src.width;
+    HeapArray<D3DXCOLOR> scratch(entries * threads);
+    if (!scratch)
         return E_OUTOFMEMORY;
-    D3DXCOLOR* r[4];
-    for (std::size_t k = 0; k < 4; ++k)
-        r[k] = rows.get() + (k % rows_needed) * src.width;
     const UINT step = sw > 1 ? 1 : 0;
     const __m128 eighth = _mm_set1_ps(0.125f);
-    for (UINT i = 0; i < dst.depth; ++i) {
-        for (UINT j = 0; j < dst.height; ++j) {
-            src.DecodeRow(2 * j, 2 * i, r[0]);
-            src.DecodeRow(2 * j, 2 * i + 1, r[1]);
-            if (sh > 1) {
-                src.DecodeRow(2 * j + 1, 2 * i, r[2]);
-                src.DecodeRow(2 * j + 1, 2 * i + 1, r[3]);
-            }
-            for (UINT k = 0; k < dst.width; ++k) {
-                const UINT x = 2 * k;
-                __m128 sum = _mm_add_ps(load(r[0][x]), load(r[0][x + step]));
-                for (int n = 1; n < 4; ++n)
-                    sum = _mm_add_ps(_mm_add_ps(sum, load(r[n][x])), load(r[n][x + step]));
-                _mm_storeu_ps(&row[k].r, _mm_mul_ps(sum, eighth));
-            }
-            dst.EncodeRow(j, i, row.get());
-        }
-    }
+    forEachBand(threads, dst.height, dst.depth, destinationRegion_->region.Top,
+                [&](unsigned slot, UINT top, UINT bottom, UINT i) {
+                    D3DXCOLOR* const row = scratch.get() + entries * slot;
+                    D3DXCOLOR* r[4];
+                    for (std::size_t k = 0; k < 4; ++k)
+                        r[k] = row + dst.width + (k % rows_needed) * src.width;
+                    PixelCodec& source = codecs.source(slot);
+                    for (UINT j = top; j < bottom; ++j) {
+                        source.DecodeRow(2 * j, 2 * i, r[0]);
+                        source.DecodeRow(2 * j, 2 * i + 1, r[1]);
+                        if (sh > 1) {
+                            source.DecodeRow(2 * j + 1, 2 * i, r[2]);
+                            source.DecodeRow(2 * j + 1, 2 * i + 1, r[3]);
+                        }
+                        for (UINT k = 0; k < dst.width; ++k) {
+                            const UINT x = 2 * k;
+                            __m128 sum = _mm_add_ps(load(r[0][x]), load(r[0][x + step]));
+                            for (int n = 1; n < 4; ++n)
+                                sum = _mm_add_ps(_mm_add_ps(sum, load(r[n][x])), load(r[n][x + step]));
+                            _mm_storeu_ps(&row[k].r, _mm_mul_ps(sum, eighth));
+                        }
+                        codecs.destination(slot).EncodeRow(j, i, row);
+                    }
+                });
     return S_OK;
 }
 

@@ -6,6 +6,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -193,8 +194,6 @@ class RowPair {
 public:
     RowPair(D3DXCOLOR* upper, D3DXCOLOR* lower) : upper_(upper), lower_(lower) {}
 
-    void forget() { upperRow_ = lowerRow_ = kNoRow; }
-
     void load(PixelCodec& source, UINT y0, UINT y1, UINT z)
     {
         if (y0 == lowerRow_) {
@@ -283,28 +282,40 @@ Blitter::PathResult Blitter::FilterLinear3D()
     LinearTaps tx = BuildLinearTaps(src.width, dst.width, (filter_ & D3DX_FILTER_MIRROR_U) == 0);
     LinearTaps ty = BuildLinearTaps(src.height, dst.height, (filter_ & D3DX_FILTER_MIRROR_V) == 0);
     LinearTaps tz = BuildLinearTaps(src.depth, dst.depth, (filter_ & D3DX_FILTER_MIRROR_W) == 0);
-    HeapArray<D3DXCOLOR> row(dst.width);
-    HeapArray<D3DXCOLOR> buffers[4] = {HeapArray<D3DXCOLOR>(src.width), HeapArray<D3DXCOLOR>(src.width),
-                                       HeapArray<D3DXCOLOR>(src.width), HeapArray<D3DXCOLOR>(src.width)};
-    if (!tx || !ty || !tz || !row || !buffers[0] || !buffers[1] || !buffers[2] || !buffers[3])
+    if (!tx || !ty || !tz)
         return E_OUTOFMEMORY;
 
-    RowPair rows0(buffers[0].get(), buffers[1].get()); // slice z0
-    RowPair rows1(buffers[2].get(), buffers[3].get()); // slice z1
-    for (UINT k = 0; k < dst.depth; ++k) {
-        const LinearTap& z = tz[k];
-        rows0.forget();
-        rows1.forget();
-        for (UINT i = 0; i < dst.height; ++i) {
-            const LinearTap& y = ty[i];
-            rows0.load(src, y.index0, y.index1, z.index0);
-            rows1.load(src, y.index0, y.index1, z.index1);
-            const SourceRows from{rows0.upper(), rows0.lower(), rows1.upper(), rows1.lower(),
-                                  y.weight0,     y.weight1,     z.weight0,     z.weight1};
-            blendRow<true>(row.get(), dst.width, tx.get(), from);
-            dst.EncodeRow(i, k, row.get());
-        }
-    }
+    // Rows of every slice split among the threads, as on surfaces.
+    const std::uint64_t rows = static_cast<std::uint64_t>(dst.height) * dst.depth;
+    const unsigned threads = threadsForBlit(*sourceRegion_, *destinationRegion_, rows * dst.width,
+                                            static_cast<UINT>(std::min<std::uint64_t>(rows, UINT32_MAX)));
+    ThreadCodecs codecs(src, dst);
+    HRESULT hr = codecs.make(threads, *sourceRegion_, *destinationRegion_);
+    if (FAILED(hr))
+        return hr;
+    // Per thread: the destination row and two rows of each of two slices.
+    const std::size_t entries = static_cast<std::size_t>(dst.width) + 4 * static_cast<std::size_t>(src.width);
+    HeapArray<D3DXCOLOR> scratch(entries * threads);
+    if (!scratch)
+        return E_OUTOFMEMORY;
+
+    forEachBand(threads, dst.height, dst.depth, destinationRegion_->region.Top,
+                [&](unsigned slot, UINT top, UINT bottom, UINT k) {
+                    D3DXCOLOR* const row = scratch.get() + entries * slot;
+                    D3DXCOLOR* const buffers = row + dst.width;
+                    RowPair rows0(buffers, buffers + src.width);                     // slice z0
+                    RowPair rows1(buffers + 2 * src.width, buffers + 3 * src.width); // slice z1
+                    const LinearTap& z = tz[k];
+                    for (UINT i = top; i < bottom; ++i) {
+                        const LinearTap& y = ty[i];
+                        rows0.load(codecs.source(slot), y.index0, y.index1, z.index0);
+                        rows1.load(codecs.source(slot), y.index0, y.index1, z.index1);
+                        const SourceRows from{rows0.upper(), rows0.lower(), rows1.upper(), rows1.lower(),
+                                              y.weight0,     y.weight1,     z.weight0,     z.weight1};
+                        blendRow<true>(row, dst.width, tx.get(), from);
+                        codecs.destination(slot).EncodeRow(i, k, row);
+                    }
+                });
     return S_OK;
 }
 
