@@ -28,12 +28,18 @@ bool imagesOverlap(const ImageRegion& a, const ImageRegion& b)
 
 } // namespace
 
-unsigned threadsForBlit(const ImageRegion& source, const ImageRegion& destination, std::uint64_t work, UINT rows)
+unsigned threadsForBlit(const ImageRegion& source, const ImageRegion& destination, std::uint64_t work,
+                        std::uint64_t pieces)
 {
     const unsigned threads = std::min(parallelThreads(), kMostParallelThreads);
-    if (threads <= 1 || work < kWorkWorthSplitting || rows <= kBandRows || imagesOverlap(source, destination))
+    if (threads <= 1 || work < kWorkWorthSplitting || pieces < 2 || imagesOverlap(source, destination))
         return 1;
     return threads;
+}
+
+std::uint64_t bandCount(UINT height, UINT depth, UINT region_top)
+{
+    return (static_cast<std::uint64_t>(height) + (region_top & 3u) + kBandRows - 1) / kBandRows * depth;
 }
 
 ThreadCodecs::ThreadCodecs(PixelCodec& source, PixelCodec& destination)
@@ -68,7 +74,7 @@ void forEachBand(unsigned threads, UINT height, UINT depth, UINT region_top,
     const UINT bands_per_slice = (height + shift + kBandRows - 1) / kBandRows;
     BackgroundJob job;
     job.start(
-        static_cast<std::size_t>(bands_per_slice) * depth, 1,
+        bandCount(height, depth, region_top), 1,
         [&](std::size_t first, std::size_t end, unsigned slot) {
             for (std::size_t band = first; band < end; ++band) {
                 const auto z = static_cast<UINT>(band / bands_per_slice);

@@ -17,10 +17,15 @@ namespace quillon {
 inline constexpr UINT kBandRows = 32;
 
 // The threads worth giving a blit between these images of `work` units
-// (about a destination pixel's worth of conversion each): 1 when the work is
-// small, when there is only one band, or when the images share memory (an
-// image written over itself must go row by row).
-unsigned threadsForBlit(const ImageRegion& source, const ImageRegion& destination, std::uint64_t work, UINT rows);
+// (about a destination pixel's worth of conversion each) in `pieces` that
+// can run side by side: 1 when the work is small, when there is only one
+// piece, or when the images share memory (an image written over itself
+// must go in order).
+unsigned threadsForBlit(const ImageRegion& source, const ImageRegion& destination, std::uint64_t work,
+                        std::uint64_t pieces);
+
+// The bands forEachBand makes of a region (below).
+std::uint64_t bandCount(UINT height, UINT depth, UINT region_top);
 
 // The codec pair of each thread: slot 0 holds the blit's own, the others
 // are made alike, all before the first pixel is written.

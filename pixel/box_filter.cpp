@@ -37,7 +37,8 @@ Blitter::PathResult Blitter::FilterBox2D()
     // Each destination row depends only on two source rows: large images
     // split their rows among the threads.
     const std::uint64_t work = static_cast<std::uint64_t>(dst.width) * dst.height;
-    const unsigned threads = threadsForBlit(*sourceRegion_, *destinationRegion_, work, dst.height);
+    const unsigned threads = threadsForBlit(*sourceRegion_, *destinationRegion_, work,
+                                            bandCount(dst.height, 1, destinationRegion_->region.Top));
     const UINT region_top = destinationRegion_->region.Top;
 
     if ((filter_ & D3DX_FILTER_DITHER) == 0 && src.format == dst.format && sw >= 2 && sh >= 2 && !src.srgb &&
@@ -99,7 +100,7 @@ Blitter::PathResult Blitter::FilterBox3D()
     // Rows of every slice split among the threads, as on surfaces.
     const std::uint64_t rows = static_cast<std::uint64_t>(dst.height) * dst.depth;
     const unsigned threads = threadsForBlit(*sourceRegion_, *destinationRegion_, rows * dst.width,
-                                            static_cast<UINT>(std::min<std::uint64_t>(rows, UINT32_MAX)));
+                                            bandCount(dst.height, dst.depth, destinationRegion_->region.Top));
     ThreadCodecs codecs(src, dst);
     HRESULT hr = codecs.make(threads, *sourceRegion_, *destinationRegion_);
     if (FAILED(hr))

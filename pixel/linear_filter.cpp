@@ -243,7 +243,8 @@ Blitter::PathResult Blitter::FilterLinear2D()
     // large resizes split their rows among the threads, each thread reading
     // through codecs of its own.
     const std::uint64_t work = static_cast<std::uint64_t>(dst.width) * dst.height;
-    const unsigned threads = threadsForBlit(*sourceRegion_, *destinationRegion_, work, dst.height);
+    const unsigned threads = threadsForBlit(*sourceRegion_, *destinationRegion_, work,
+                                            bandCount(dst.height, 1, destinationRegion_->region.Top));
     ThreadCodecs codecs(src, dst);
     HRESULT hr = codecs.make(threads, *sourceRegion_, *destinationRegion_);
     if (FAILED(hr))
@@ -288,7 +289,7 @@ Blitter::PathResult Blitter::FilterLinear3D()
     // Rows of every slice split among the threads, as on surfaces.
     const std::uint64_t rows = static_cast<std::uint64_t>(dst.height) * dst.depth;
     const unsigned threads = threadsForBlit(*sourceRegion_, *destinationRegion_, rows * dst.width,
-                                            static_cast<UINT>(std::min<std::uint64_t>(rows, UINT32_MAX)));
+                                            bandCount(dst.height, dst.depth, destinationRegion_->region.Top));
     ThreadCodecs codecs(src, dst);
     HRESULT hr = codecs.make(threads, *sourceRegion_, *destinationRegion_);
     if (FAILED(hr))

@@ -2,6 +2,7 @@
 // triangular kernel one source sample wide on each side, so neighbouring
 // tents add up to 1 everywhere. The last paths of the blit: they finish
 // every resize the cheaper paths left, whatever the filter type.
+#include "base/parallel_for.h"
 #include "pixel/blit_bands.h"
 #include "pixel/blitter.h"
 #include "pixel/resample_weights.h"
@@ -616,6 +617,97 @@ HRESULT triangle2DInBands(ThreadCodecs& codecs, const ImageRegion& destination_r
     return S_OK;
 }
 
+// The 3D tent split by destination slices: each thread sums whole slices,
+// walking the source slices that name its slice in order and adding only
+// into it, so every sum takes the same terms in the same order as in the
+// single walk (source slices a slice shares with another are decoded by
+// both). A slice no source slice reaches is left unwritten, as there.
+HRESULT triangle3DBySlices(ThreadCodecs& codecs, const TriangleWeights& wx, const TriangleWeights& wy,
+                           const TriangleWeights& wz, const ColumnTaps& columns, const HeapArray<bool>& repeats_y,
+                           const HeapArray<bool>& repeats_z, const RangeClamp& clamp)
+{
+    const UINT source_width = codecs.source(0).width;
+    const UINT source_height = codecs.source(0).height;
+    const std::size_t source_entries = static_cast<std::size_t>(source_width) + 1; // with the zero pixel
+    const UINT width = codecs.destination(0).width;
+    const UINT height = codecs.destination(0).height;
+    const UINT depth = codecs.destination(0).depth;
+    const unsigned threads = codecs.threads();
+    const std::size_t slice_entries = static_cast<std::size_t>(width) * height;
+    HeapArray<D3DXCOLOR> sums(slice_entries * threads);
+    HeapArray<D3DXCOLOR> source_rows(source_entries * threads);
+    HeapArray<bool> reached(depth);
+    if (!sums || !source_rows || !reached)
+        return E_OUTOFMEMORY;
+    std::fill_n(reached.get(), depth, false);
+    for (const TentPair* p = wz.pairs; p != wz.pairs + wz.pairCount; ++p)
+        reached[p->index] = true;
+
+    BackgroundJob job;
+    job.start(
+        depth, 1,
+        [&](std::size_t first, std::size_t end, unsigned slot) {
+            D3DXCOLOR* const slice = sums.get() + slice_entries * slot;
+            D3DXCOLOR* const pixels = source_rows.get() + source_entries * slot;
+            pixels[source_width] = D3DXCOLOR(0.0f, 0.0f, 0.0f, 0.0f);
+            PixelCodec& source = codecs.source(slot);
+            for (auto k = static_cast<UINT>(first); k < end; ++k) {
+                if (!reached[k])
+                    continue;
+                std::memset(static_cast<void*>(slice), 0, sizeof(D3DXCOLOR) * slice_entries);
+                const auto ofK = [k](const TentPair& p) { return p.index == k; };
+                for (UINT s = 0; s < wz.sourceSize; ++s) {
+                    const TentPair* const z_begin = wz.begin(s);
+                    const TentPair* const z_end = wz.end(s);
+                    if (std::none_of(z_begin, z_end, ofK))
+                        continue;
+                    for (UINT r = 0; r < source_height; ++r) {
+                        source.DecodeRow(r, s, pixels);
+                        const TentPair* const y_begin = wy.begin(r);
+                        const TentPair* const y_end = wy.end(r);
+                        if (!repeats_z[s] && !repeats_y[r]) {
+                            for (const TentPair* pz = z_begin; pz != z_end; ++pz) {
+                                if (pz->index != k)
+                                    continue;
+                                RowTargets targets;
+                                targets.weightZ = pz->weight;
+                                for (const TentPair* py = y_begin; py != y_end; ++py)
+                                    addTarget<true>(targets, slice + static_cast<std::size_t>(py->index) * width,
+                                                    py->weight, width, pixels, columns);
+                                addColumns<true>(targets, width, pixels, columns);
+                            }
+                            continue;
+                        }
+                        for (UINT x = 0; x < source_width; ++x) {
+                            const __m128 pixel = load(pixels[x]);
+                            for (const TentPair* pz = z_begin; pz != z_end; ++pz) {
+                                if (pz->index != k)
+                                    continue;
+                                for (const TentPair* py = y_begin; py != y_end; ++py) {
+                                    D3DXCOLOR* const out = slice + static_cast<std::size_t>(py->index) * width;
+                                    for (const TentPair* px = wx.begin(x); px != wx.end(x); ++px) {
+                                        D3DXCOLOR& o = out[px->index];
+                                        const float weight = px->weight * py->weight * pz->weight;
+                                        _mm_storeu_ps(&o.r,
+                                                      _mm_add_ps(load(o), _mm_mul_ps(pixel, _mm_set1_ps(weight))));
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+                for (UINT y = 0; y < height; ++y) {
+                    D3DXCOLOR* const row = slice + static_cast<std::size_t>(y) * width;
+                    clamp.apply(row, width);
+                    codecs.destination(slot).EncodeRow(y, k, row);
+                }
+            }
+        },
+        threads);
+    job.finish();
+    return S_OK;
+}
+
 } // namespace
 
 // [SECTION] Surfaces
@@ -641,7 +733,9 @@ Blitter::PathResult Blitter::FilterTriangle2D()
     const RangeClamp clamp(src.valueClass);
 
     const std::uint64_t work = static_cast<std::uint64_t>(dst.width) * dst.height * columns.perColumn();
-    if (const unsigned threads = threadsForBlit(*sourceRegion_, *destinationRegion_, work, dst.height); threads > 1) {
+    if (const unsigned threads = threadsForBlit(*sourceRegion_, *destinationRegion_, work,
+                                                bandCount(dst.height, 1, destinationRegion_->region.Top));
+        threads > 1) {
         ThreadCodecs codecs(src, dst);
         const HRESULT hr = codecs.make(threads, *sourceRegion_, *destinationRegion_);
         return FAILED(hr) ? hr : triangle2DInBands(codecs, *destinationRegion_, *wx, *wy, columns, repeats_y, clamp);
@@ -705,16 +799,25 @@ Blitter::PathResult Blitter::FilterTriangle3D()
     if (!wx || !wy || !wz)
         return E_OUTOFMEMORY;
 
-    const std::size_t slice_entries = static_cast<std::size_t>(dst.width) * dst.height;
-    AccumulatorSet slices(dst.depth, slice_entries);
-    SourceRow source_row(src.width);
     const ColumnTaps columns(*wx);
     HeapArray<bool> repeats_y(src.height);
     HeapArray<bool> repeats_z(src.depth);
-    if (!slices || !source_row || !columns || !markRepeats(*wy, repeats_y) || !markRepeats(*wz, repeats_z) ||
-        !slices.prepare(*wz))
+    if (!columns || !markRepeats(*wy, repeats_y) || !markRepeats(*wz, repeats_z))
         return E_OUTOFMEMORY;
     const RangeClamp clamp(src.valueClass);
+
+    const std::uint64_t work = static_cast<std::uint64_t>(dst.width) * dst.height * dst.depth * columns.perColumn();
+    if (const unsigned threads = threadsForBlit(*sourceRegion_, *destinationRegion_, work, dst.depth); threads > 1) {
+        ThreadCodecs codecs(src, dst);
+        const HRESULT hr = codecs.make(threads, *sourceRegion_, *destinationRegion_);
+        return FAILED(hr) ? hr : triangle3DBySlices(codecs, *wx, *wy, *wz, columns, repeats_y, repeats_z, clamp);
+    }
+
+    const std::size_t slice_entries = static_cast<std::size_t>(dst.width) * dst.height;
+    AccumulatorSet slices(dst.depth, slice_entries);
+    SourceRow source_row(src.width);
+    if (!slices || !source_row || !slices.prepare(*wz))
+        return E_OUTOFMEMORY;
     const D3DXCOLOR* const pixels = source_row.get();
 
     for (UINT s = 0; s < src.depth; ++s) {
