@@ -6,12 +6,14 @@
 #include "base/heap.h"
 #include "base/parallel_for.h"
 #include "base/refusal.h"
+#include "pixel/blit_bands.h"
 #include "pixel/format_table.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 namespace quillon {
 
@@ -140,20 +142,30 @@ Blitter::PathResult Blitter::CopySameFormat()
     if (src.format != dst.format || src.colorKey != 0 || !sameSize() || src.srgb != dst.srgb || !samePalette(src, dst))
         return PathResult::notMyCase();
 
+    // Large copies split their rows among the threads: one core alone does
+    // not reach the memory's bandwidth.
+    const auto copyRows = [&](std::uint64_t row_bytes, const std::function<void(UINT, UINT, UINT)>& rows) {
+        const std::uint64_t bytes = row_bytes * src.height * src.depth;
+        const unsigned threads = threadsForBlit(*sourceRegion_, *destinationRegion_, bytes / 16,
+                                                bandCount(src.height, src.depth, destinationRegion_->region.Top));
+        forEachBand(threads, src.height, src.depth, destinationRegion_->region.Top,
+                    [&](unsigned, UINT top, UINT bottom, UINT z) { rows(top, bottom, z); });
+    };
+
     if (src.byteAddressable) {
         src.srgb = false;
         dst.srgb = false;
         if (src.rowBytes == 0)
             return S_OK; // empty rows: nothing to copy, and maybe no memory
-        for (UINT z = 0; z < src.depth; ++z) {
-            for (UINT y = 0; y < src.height; ++y) {
+        copyRows(src.rowBytes, [&](UINT top, UINT bottom, UINT z) {
+            for (UINT y = top; y < bottom; ++y) {
                 std::memcpy(dst.pixels + static_cast<std::size_t>(y) * dst.rowPitch +
                                 static_cast<std::size_t>(z) * dst.slicePitch,
                             src.pixels + static_cast<std::size_t>(y) * src.rowPitch +
                                 static_cast<std::size_t>(z) * src.slicePitch,
                             src.rowBytes);
             }
-        }
+        });
         return S_OK;
     }
 
@@ -165,11 +177,10 @@ Blitter::PathResult Blitter::CopySameFormat()
         if (src.empty())
             return S_OK;
         const std::size_t pair_row = static_cast<std::size_t>((src.width + 1) / 2) * 4;
-        for (UINT z = 0; z < src.depth; ++z) {
-            for (UINT y = 0; y < src.height; ++y) {
+        copyRows(pair_row, [&](UINT top, UINT bottom, UINT z) {
+            for (UINT y = top; y < bottom; ++y)
                 std::memcpy(dst.pixels + pairOffset(dst, y, z), src.pixels + pairOffset(src, y, z), pair_row);
-            }
-        }
+        });
         return S_OK;
     }
 
@@ -185,117 +196,48 @@ Blitter::PathResult Blitter::CopySameFormat()
     const BYTE* from = src.pixels + firstBlockOffset(src, block_bytes);
     BYTE* to = dst.pixels + firstBlockOffset(dst, block_bytes);
     const std::size_t row_bytes = static_cast<std::size_t>((src.width + 3) / 4) * block_bytes;
-    for (UINT z = 0; z < src.depth; ++z) {
-        for (UINT y = 0; y < src.height; y += 4) {
+    // Bands start on block rows: the region does, and bands are whole block
+    // rows from there.
+    copyRows(row_bytes / 4, [&](UINT top, UINT bottom, UINT z) {
+        for (UINT y = top; y < bottom; y += 4) {
             std::memcpy(
                 to + static_cast<std::size_t>(y / 4) * dst.rowPitch + static_cast<std::size_t>(z) * dst.slicePitch,
                 from + static_cast<std::size_t>(y / 4) * src.rowPitch + static_cast<std::size_t>(z) * src.slicePitch,
                 row_bytes);
         }
-    }
+    });
     return S_OK;
 }
-
-namespace {
-
-// The bytes from an image's first pixel to past its last row.
-std::uint64_t imageSpan(const ImageRegion& image)
-{
-    const std::uint64_t rows = isBlockCompressed(image.format) ? (image.extent.Bottom + 3) / 4 : image.extent.Bottom;
-    const std::uint64_t slices = image.extent.Back;
-    return slices == 0 ? 0 : (slices - 1) * image.slicePitch + rows * image.rowPitch;
-}
-
-bool imagesOverlap(const ImageRegion& a, const ImageRegion& b)
-{
-    const auto first_a = reinterpret_cast<std::uintptr_t>(a.pixels);
-    const auto first_b = reinterpret_cast<std::uintptr_t>(b.pixels);
-    return first_a < first_b + imageSpan(b) && first_b < first_a + imageSpan(a);
-}
-
-// Rows of a band when a conversion is split: a multiple of four, so that no
-// two bands share a block row, and enough for a band to outweigh the codecs
-// it may cost.
-constexpr UINT kBandRows = 32;
-constexpr std::uint64_t kPixelsWorthSplitting = 1u << 16;
-
-} // namespace
 
 Blitter::PathResult Blitter::CopyConverted()
 {
     if (!sameSize())
         return PathResult::notMyCase();
     passGammaThrough();
-    const std::uint64_t pixels =
+    // Bands of rows on several threads where the work pays for it, each
+    // thread converting through codecs of its own, all made before the first
+    // pixel is written.
+    const std::uint64_t work =
         static_cast<std::uint64_t>(sourceCodec_->width) * sourceCodec_->height * sourceCodec_->depth;
-    // Bands of rows on several threads where the work pays for it; one image
-    // written over the other must go row by row.
-    if (parallelThreads() > 1 && pixels >= kPixelsWorthSplitting && sourceCodec_->height > kBandRows &&
-        !imagesOverlap(*sourceRegion_, *destinationRegion_))
-        return CopyConvertedInBands();
-
-    HeapArray<D3DXCOLOR> row(sourceCodec_->width);
-    if (!row)
-        return E_OUTOFMEMORY;
-    for (UINT z = 0; z < sourceCodec_->depth; ++z) {
-        for (UINT y = 0; y < sourceCodec_->height; ++y) {
-            sourceCodec_->DecodeRow(y, z, row.get());
-            destinationCodec_->EncodeRow(y, z, row.get());
-        }
-    }
-    return S_OK;
-}
-
-// Each thread converts its bands through codecs of its own (the codecs keep
-// state between rows), all made before the first pixel is written.
-HRESULT Blitter::CopyConvertedInBands()
-{
+    const UINT top = destinationRegion_->region.Top;
+    const unsigned threads = threadsForBlit(*sourceRegion_, *destinationRegion_, work,
+                                            bandCount(sourceCodec_->height, sourceCodec_->depth, top));
+    ThreadCodecs codecs(*sourceCodec_, *destinationCodec_);
+    HRESULT hr = codecs.make(threads, *sourceRegion_, *destinationRegion_);
+    if (FAILED(hr))
+        return hr;
     const UINT width = sourceCodec_->width;
-    const UINT height = sourceCodec_->height;
-    const UINT depth = sourceCodec_->depth;
-    const unsigned threads = std::min(parallelThreads(), kMostParallelThreads);
     HeapArray<D3DXCOLOR> rows(static_cast<std::size_t>(width) * threads);
     if (!rows)
         return E_OUTOFMEMORY;
-    PixelCodecPtr sourceOwners[kMostParallelThreads];
-    PixelCodecPtr destinationOwners[kMostParallelThreads];
-    PixelCodec* sources[kMostParallelThreads] = {sourceCodec_};
-    PixelCodec* destinations[kMostParallelThreads] = {destinationCodec_};
-    for (unsigned t = 1; t < threads; ++t) {
-        HRESULT hr = CreatePixelCodec(*destinationRegion_, destinationOwners[t]);
-        if (SUCCEEDED(hr))
-            hr = CreatePixelCodec(*sourceRegion_, sourceOwners[t]);
-        if (SUCCEEDED(hr))
-            hr = destinationOwners[t]->ConvertFrom(*sourceOwners[t]);
-        if (FAILED(hr))
-            return hr;
-        sources[t] = sourceOwners[t].get();
-        destinations[t] = destinationOwners[t].get();
-        sources[t]->srgb = sourceCodec_->srgb;
-        destinations[t]->srgb = destinationCodec_->srgb;
-    }
-
-    // Band edges fall on the destination's block rows.
-    const UINT shift = destinationRegion_->region.Top & 3u;
-    const UINT bands_per_slice = (height + shift + kBandRows - 1) / kBandRows;
-    BackgroundJob job;
-    job.start(
-        static_cast<std::size_t>(bands_per_slice) * depth, 1,
-        [&](std::size_t first, std::size_t end, unsigned slot) {
-            D3DXCOLOR* row = rows.get() + static_cast<std::size_t>(width) * slot;
-            for (std::size_t band = first; band < end; ++band) {
-                const auto z = static_cast<UINT>(band / bands_per_slice);
-                const auto k = static_cast<UINT>(band % bands_per_slice);
-                const UINT top = k == 0 ? 0 : k * kBandRows - shift;
-                const UINT bottom = std::min(height, (k + 1) * kBandRows - shift);
-                for (UINT y = top; y < bottom; ++y) {
-                    sources[slot]->DecodeRow(y, z, row);
-                    destinations[slot]->EncodeRow(y, z, row);
-                }
-            }
-        },
-        threads);
-    job.finish();
+    forEachBand(threads, sourceCodec_->height, sourceCodec_->depth, top,
+                [&](unsigned slot, UINT first, UINT end, UINT z) {
+                    D3DXCOLOR* const row = rows.get() + static_cast<std::size_t>(width) * slot;
+                    for (UINT y = first; y < end; ++y) {
+                        codecs.source(slot).DecodeRow(y, z, row);
+                        codecs.destination(slot).EncodeRow(y, z, row);
+                    }
+                });
     return S_OK;
 }
 

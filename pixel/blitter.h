@@ -39,7 +39,6 @@ private:
 
     PathResult CopySameFormat();
     PathResult CopyConverted();
-    HRESULT CopyConvertedInBands();
     PathResult FilterNone();
     PathResult FilterPoint();
     PathResult FilterBox2D();

@@ -3,6 +3,7 @@
 #include "platform/d3d9/debug_output.h"
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/format_layout.h"
+#include "platform/d3d9/recycled_mappings.h"
 
 #include <sys/mman.h>
 
@@ -29,8 +30,8 @@ bool ZeroedBytes::allocate(std::size_t size)
         // Rounded up to whole huge pages, plus one to find an aligned start.
         const std::size_t rounded = (size + kHugePage - 1) & ~(kHugePage - 1);
         const std::size_t length = rounded + kHugePage;
-        void* mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapping != MAP_FAILED) {
+        void* mapping = takeMapping(length).start;
+        if (mapping != nullptr) {
             const auto start = reinterpret_cast<std::uintptr_t>(mapping);
             const std::uintptr_t aligned = (start + kHugePage - 1) & ~static_cast<std::uintptr_t>(kHugePage - 1);
             madvise(reinterpret_cast<void*>(aligned), rounded, MADV_HUGEPAGE); // a hint; failure is harmless
@@ -49,7 +50,7 @@ bool ZeroedBytes::allocate(std::size_t size)
 void ZeroedBytes::release()
 {
     if (mapping_ != nullptr)
-        munmap(mapping_, mappingSize_);
+        giveMapping(Mapping{mapping_, mappingSize_}, data_, size_);
     else
         std::free(data_);
     mapping_ = nullptr;
