@@ -73,6 +73,15 @@ void Blitter::passGammaThrough()
     }
 }
 
+HRESULT Blitter::MakeBandCodecs(std::uint64_t work, ThreadCodecs& codecs)
+{
+    const UINT height = destinationCodec_->height;
+    const UINT depth = destinationCodec_->depth;
+    const unsigned threads = threadsForBlit(*sourceRegion_, *destinationRegion_, work,
+                                            bandCount(height, depth, destinationRegion_->region.Top));
+    return codecs.make(threads, *sourceRegion_, *destinationRegion_);
+}
+
 bool Blitter::sameSize() const
 {
     return sourceCodec_->width == destinationCodec_->width && sourceCodec_->height == destinationCodec_->height &&
@@ -219,18 +228,16 @@ Blitter::PathResult Blitter::CopyConverted()
     // pixel is written.
     const std::uint64_t work =
         static_cast<std::uint64_t>(sourceCodec_->width) * sourceCodec_->height * sourceCodec_->depth;
-    const UINT top = destinationRegion_->region.Top;
-    const unsigned threads = threadsForBlit(*sourceRegion_, *destinationRegion_, work,
-                                            bandCount(sourceCodec_->height, sourceCodec_->depth, top));
     ThreadCodecs codecs(*sourceCodec_, *destinationCodec_);
-    HRESULT hr = codecs.make(threads, *sourceRegion_, *destinationRegion_);
+    HRESULT hr = MakeBandCodecs(work, codecs);
     if (FAILED(hr))
         return hr;
+    const unsigned threads = codecs.threads();
     const UINT width = sourceCodec_->width;
     HeapArray<D3DXCOLOR> rows(static_cast<std::size_t>(width) * threads);
     if (!rows)
         return E_OUTOFMEMORY;
-    forEachBand(threads, sourceCodec_->height, sourceCodec_->depth, top,
+    forEachBand(threads, sourceCodec_->height, sourceCodec_->depth, destinationRegion_->region.Top,
                 [&](unsigned slot, UINT first, UINT end, UINT z) {
                     D3DXCOLOR* const row = rows.get() + static_cast<std::size_t>(width) * slot;
                     for (UINT y = first; y < end; ++y) {

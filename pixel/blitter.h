@@ -6,6 +6,7 @@
 
 #include <d3dx/filter.h>
 
+#include "pixel/blit_bands.h"
 #include "pixel/image_region.h"
 #include "pixel/pixel_codec.h"
 
@@ -47,6 +48,11 @@ private:
     PathResult FilterLinear3D();
     PathResult FilterTriangle2D();
     PathResult FilterTriangle3D();
+
+    // Makes a codec pair for each thread worth giving `work` units split into
+    // bands of the destination's rows (forEachBand): S_OK, or the failure of
+    // the first codec not made.
+    HRESULT MakeBandCodecs(std::uint64_t work, ThreadCodecs& codecs);
 
     DWORD filterType() const { return filter_ & 0xFF; }
     // Width, height and depth equal on both sides.

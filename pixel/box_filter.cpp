@@ -98,13 +98,11 @@ Blitter::PathResult Blitter::FilterBox3D()
     const UINT sh = evenSize(src.height);
 
     // Rows of every slice split among the threads, as on surfaces.
-    const std::uint64_t rows = static_cast<std::uint64_t>(dst.height) * dst.depth;
-    const unsigned threads = threadsForBlit(*sourceRegion_, *destinationRegion_, rows * dst.width,
-                                            bandCount(dst.height, dst.depth, destinationRegion_->region.Top));
     ThreadCodecs codecs(src, dst);
-    HRESULT hr = codecs.make(threads, *sourceRegion_, *destinationRegion_);
+    HRESULT hr = MakeBandCodecs(static_cast<std::uint64_t>(dst.width) * dst.height * dst.depth, codecs);
     if (FAILED(hr))
         return hr;
+    const unsigned threads = codecs.threads();
     // Per thread: the destination row and rows (2j, 2i), (2j, 2i+1),
     // (2j+1, 2i), (2j+1, 2i+1) as (row, slice); a source one row high reuses
     // the first two for the last two.

@@ -242,13 +242,11 @@ Blitter::PathResult Blitter::FilterLinear2D()
     // Each destination row depends only on its taps and two source rows, so
     // large resizes split their rows among the threads, each thread reading
     // through codecs of its own.
-    const std::uint64_t work = static_cast<std::uint64_t>(dst.width) * dst.height;
-    const unsigned threads = threadsForBlit(*sourceRegion_, *destinationRegion_, work,
-                                            bandCount(dst.height, 1, destinationRegion_->region.Top));
     ThreadCodecs codecs(src, dst);
-    HRESULT hr = codecs.make(threads, *sourceRegion_, *destinationRegion_);
+    HRESULT hr = MakeBandCodecs(static_cast<std::uint64_t>(dst.width) * dst.height, codecs);
     if (FAILED(hr))
         return hr;
+    const unsigned threads = codecs.threads();
     const std::size_t entries = static_cast<std::size_t>(dst.width) + 2 * static_cast<std::size_t>(src.width);
     HeapArray<D3DXCOLOR> scratch(entries * threads);
     if (!scratch)
@@ -287,13 +285,11 @@ Blitter::PathResult Blitter::FilterLinear3D()
         return E_OUTOFMEMORY;
 
     // Rows of every slice split among the threads, as on surfaces.
-    const std::uint64_t rows = static_cast<std::uint64_t>(dst.height) * dst.depth;
-    const unsigned threads = threadsForBlit(*sourceRegion_, *destinationRegion_, rows * dst.width,
-                                            bandCount(dst.height, dst.depth, destinationRegion_->region.Top));
     ThreadCodecs codecs(src, dst);
-    HRESULT hr = codecs.make(threads, *sourceRegion_, *destinationRegion_);
+    HRESULT hr = MakeBandCodecs(static_cast<std::uint64_t>(dst.width) * dst.height * dst.depth, codecs);
     if (FAILED(hr))
         return hr;
+    const unsigned threads = codecs.threads();
     // Per thread: the destination row and two rows of each of two slices.
     const std::size_t entries = static_cast<std::size_t>(dst.width) + 4 * static_cast<std::size_t>(src.width);
     HeapArray<D3DXCOLOR> scratch(entries * threads);

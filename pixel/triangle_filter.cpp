@@ -732,14 +732,13 @@ Blitter::PathResult Blitter::FilterTriangle2D()
         return E_OUTOFMEMORY;
     const RangeClamp clamp(src.valueClass);
 
-    const std::uint64_t work = static_cast<std::uint64_t>(dst.width) * dst.height * columns.perColumn();
-    if (const unsigned threads = threadsForBlit(*sourceRegion_, *destinationRegion_, work,
-                                                bandCount(dst.height, 1, destinationRegion_->region.Top));
-        threads > 1) {
-        ThreadCodecs codecs(src, dst);
-        const HRESULT hr = codecs.make(threads, *sourceRegion_, *destinationRegion_);
-        return FAILED(hr) ? hr : triangle2DInBands(codecs, *destinationRegion_, *wx, *wy, columns, repeats_y, clamp);
-    }
+    // Large resizes split their destination rows among the threads.
+    ThreadCodecs codecs(src, dst);
+    const HRESULT hr = MakeBandCodecs(static_cast<std::uint64_t>(dst.width) * dst.height * columns.perColumn(), codecs);
+    if (FAILED(hr))
+        return hr;
+    if (codecs.threads() > 1)
+        return triangle2DInBands(codecs, *destinationRegion_, *wx, *wy, columns, repeats_y, clamp);
 
     AccumulatorSet rows(dst.height, dst.width);
     SourceRow source_row(src.width);
