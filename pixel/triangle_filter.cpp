@@ -378,11 +378,12 @@ struct RowTargets {
 // out[v] += pixel x * weight over the column's pairs (x, wx) in order, where
 // weight is wx * weight_y, times weight_z on volumes. The rows share the
 // pixel and weight loads; each row's sums take the same steps in the same
-// order as if it were added alone.
-template <UINT kRows, bool kVolume>
+// order as if it were added alone. kPerColumn 0 takes the count of pairs
+// from columns.
+template <UINT kRows, UINT kPerColumn, bool kVolume>
 void addColumnsOf(const RowTargets& t, UINT first, UINT end, const D3DXCOLOR* pixels, const ColumnTaps& columns)
 {
-    const UINT count = columns.perColumn();
+    const UINT count = kPerColumn != 0 ? kPerColumn : columns.perColumn();
     const TentPair* tap = columns.taps() + static_cast<std::size_t>(first) * count;
     __m128 wy[kRows];
     for (UINT p = 0; p < kRows; ++p)
@@ -410,11 +411,11 @@ void addColumnsOf(const RowTargets& t, UINT first, UINT end, const D3DXCOLOR* pi
 // The same for two columns at once in the halves of 256-bit vectors: each
 // half does the single column's operations in its order, so the bits are
 // the same. Returns the first column left.
-template <UINT kRows, bool kVolume>
+template <UINT kRows, UINT kPerColumn, bool kVolume>
 __attribute__((target("avx2"))) UINT addColumnPairsOf(const RowTargets& t, UINT first, UINT end,
                                                       const D3DXCOLOR* pixels, const ColumnTaps& columns)
 {
-    const UINT count = columns.perColumn();
+    const UINT count = kPerColumn != 0 ? kPerColumn : columns.perColumn();
     __m256 wy[kRows];
     for (UINT p = 0; p < kRows; ++p)
         wy[p] = _mm256_set1_ps(t.weightY[p]);
@@ -445,11 +446,11 @@ __attribute__((target("avx2"))) UINT addColumnPairsOf(const RowTargets& t, UINT 
 }
 
 // Four columns at once in the quarters of 512-bit vectors, likewise.
-template <UINT kRows, bool kVolume>
+template <UINT kRows, UINT kPerColumn, bool kVolume>
 __attribute__((target("avx512f"))) UINT addColumnQuadsOf(const RowTargets& t, UINT first, UINT end,
                                                          const D3DXCOLOR* pixels, const ColumnTaps& columns)
 {
-    const UINT count = columns.perColumn();
+    const UINT count = kPerColumn != 0 ? kPerColumn : columns.perColumn();
     __m512 wy[kRows];
     for (UINT p = 0; p < kRows; ++p)
         wy[p] = _mm512_set1_ps(t.weightY[p]);
@@ -485,16 +486,28 @@ __attribute__((target("avx512f"))) UINT addColumnQuadsOf(const RowTargets& t, UI
     return v;
 }
 
-template <UINT kRows, bool kVolume>
+template <UINT kRows, UINT kPerColumn, bool kVolume>
 void addColumnsInLanes(const RowTargets& t, UINT width, const D3DXCOLOR* pixels, const ColumnTaps& columns)
 {
     UINT first = 0;
     switch (resampleLanes()) {
-    case 4: first = addColumnQuadsOf<kRows, kVolume>(t, 0, width, pixels, columns); break;
-    case 2: first = addColumnPairsOf<kRows, kVolume>(t, 0, width, pixels, columns); break;
+    case 4: first = addColumnQuadsOf<kRows, kPerColumn, kVolume>(t, 0, width, pixels, columns); break;
+    case 2: first = addColumnPairsOf<kRows, kPerColumn, kVolume>(t, 0, width, pixels, columns); break;
     default: break;
     }
-    addColumnsOf<kRows, kVolume>(t, first, width, pixels, columns);
+    addColumnsOf<kRows, kPerColumn, kVolume>(t, first, width, pixels, columns);
+}
+
+// The usual tap counts get loops the compiler unrolls.
+template <UINT kRows, bool kVolume>
+void addColumnsFor(const RowTargets& t, UINT width, const D3DXCOLOR* pixels, const ColumnTaps& columns)
+{
+    switch (columns.perColumn()) {
+    case 2: addColumnsInLanes<kRows, 2, kVolume>(t, width, pixels, columns); break;
+    case 3: addColumnsInLanes<kRows, 3, kVolume>(t, width, pixels, columns); break;
+    case 4: addColumnsInLanes<kRows, 4, kVolume>(t, width, pixels, columns); break;
+    default: addColumnsInLanes<kRows, 0, kVolume>(t, width, pixels, columns); break;
+    }
 }
 
 // Adds one decoded source row into every column of the targets, and
@@ -503,10 +516,10 @@ template <bool kVolume>
 void addColumns(RowTargets& t, UINT width, const D3DXCOLOR* pixels, const ColumnTaps& columns)
 {
     switch (t.count) {
-    case 1: addColumnsInLanes<1, kVolume>(t, width, pixels, columns); break;
-    case 2: addColumnsInLanes<2, kVolume>(t, width, pixels, columns); break;
-    case 3: addColumnsInLanes<3, kVolume>(t, width, pixels, columns); break;
-    case 4: addColumnsInLanes<4, kVolume>(t, width, pixels, columns); break;
+    case 1: addColumnsFor<1, kVolume>(t, width, pixels, columns); break;
+    case 2: addColumnsFor<2, kVolume>(t, width, pixels, columns); break;
+    case 3: addColumnsFor<3, kVolume>(t, width, pixels, columns); break;
+    case 4: addColumnsFor<4, kVolume>(t, width, pixels, columns); break;
     default: break;
     }
     t.count = 0;
