@@ -6,12 +6,14 @@
 #include "base/heap.h"
 #include "base/parallel_for.h"
 #include "base/refusal.h"
+#include "pixel/fast_conversions.h"
 #include "pixel/format_table.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace quillon {
 
@@ -226,13 +228,33 @@ Blitter::PathResult Blitter::CopyConverted()
     if (!sameSize())
         return PathResult::notMyCase();
     passGammaThrough();
+    // The commonest pairs go straight from bytes to bytes, to the same bytes.
+    const std::optional<FastRowConverter> fast = findFastConversion(*sourceCodec_, *destinationCodec_);
     const std::uint64_t pixels =
         static_cast<std::uint64_t>(sourceCodec_->width) * sourceCodec_->height * sourceCodec_->depth;
     // Bands of rows on several threads where the work pays for it; one image
     // written over the other must go row by row.
-    if (parallelThreads() > 1 && pixels >= kPixelsWorthSplitting && sourceCodec_->height > kBandRows &&
-        !imagesOverlap(*sourceRegion_, *destinationRegion_))
-        return CopyConvertedInBands();
+    const bool overlap = imagesOverlap(*sourceRegion_, *destinationRegion_);
+    if (parallelThreads() > 1 && pixels >= kPixelsWorthSplitting && sourceCodec_->height > kBandRows && !overlap)
+        return CopyConvertedInBands(fast ? &*fast : nullptr);
+
+    if (fast) {
+        if (!overlap) {
+            for (UINT z = 0; z < sourceCodec_->depth; ++z) {
+                for (UINT y = 0; y < sourceCodec_->height; ++y)
+                    fast->convertRow(y, z);
+            }
+            return S_OK;
+        }
+        HeapArray<BYTE> scratch(fast->destinationRowBytes());
+        if (!scratch)
+            return E_OUTOFMEMORY;
+        for (UINT z = 0; z < sourceCodec_->depth; ++z) {
+            for (UINT y = 0; y < sourceCodec_->height; ++y)
+                fast->convertRowThrough(y, z, scratch.get());
+        }
+        return S_OK;
+    }
 
     HeapArray<D3DXCOLOR> row(sourceCodec_->width);
     if (!row)
@@ -247,13 +269,43 @@ Blitter::PathResult Blitter::CopyConverted()
 }
 
 // Each thread converts its bands through codecs of its own (the codecs keep
-// state between rows), all made before the first pixel is written.
-HRESULT Blitter::CopyConvertedInBands()
+// state between rows), all made before the first pixel is written; a fast
+// conversion keeps none, so its bands need nothing more.
+HRESULT Blitter::CopyConvertedInBands(const FastRowConverter* fast)
 {
     const UINT width = sourceCodec_->width;
     const UINT height = sourceCodec_->height;
     const UINT depth = sourceCodec_->depth;
     const unsigned threads = std::min(parallelThreads(), kMostParallelThreads);
+
+    // Band edges fall on the destination's block rows.
+    const UINT shift = destinationRegion_->region.Top & 3u;
+    const UINT bands_per_slice = (height + shift + kBandRows - 1) / kBandRows;
+    const std::size_t bands = static_cast<std::size_t>(bands_per_slice) * depth;
+    // Calls convert(y, z) for every row of bands [first, end).
+    const auto each_row = [&](std::size_t first, std::size_t end, const auto& convert) {
+        for (std::size_t band = first; band < end; ++band) {
+            const auto z = static_cast<UINT>(band / bands_per_slice);
+            const auto k = static_cast<UINT>(band % bands_per_slice);
+            const UINT top = k == 0 ? 0 : k * kBandRows - shift;
+            const UINT bottom = std::min(height, (k + 1) * kBandRows - shift);
+            for (UINT y = top; y < bottom; ++y)
+                convert(y, z);
+        }
+    };
+
+    if (fast != nullptr) {
+        BackgroundJob job;
+        job.start(
+            bands, 1,
+            [&](std::size_t first, std::size_t end, unsigned) {
+                each_row(first, end, [&](UINT y, UINT z) { fast->convertRow(y, z); });
+            },
+            threads);
+        job.finish();
+        return S_OK;
+    }
+
     HeapArray<D3DXCOLOR> rows(static_cast<std::size_t>(width) * threads);
     if (!rows)
         return E_OUTOFMEMORY;
@@ -274,25 +326,15 @@ HRESULT Blitter::CopyConvertedInBands()
         sources[t]->srgb = sourceCodec_->srgb;
         destinations[t]->srgb = destinationCodec_->srgb;
     }
-
-    // Band edges fall on the destination's block rows.
-    const UINT shift = destinationRegion_->region.Top & 3u;
-    const UINT bands_per_slice = (height + shift + kBandRows - 1) / kBandRows;
     BackgroundJob job;
     job.start(
-        static_cast<std::size_t>(bands_per_slice) * depth, 1,
+        bands, 1,
         [&](std::size_t first, std::size_t end, unsigned slot) {
             D3DXCOLOR* row = rows.get() + static_cast<std::size_t>(width) * slot;
-            for (std::size_t band = first; band < end; ++band) {
-                const auto z = static_cast<UINT>(band / bands_per_slice);
-                const auto k = static_cast<UINT>(band % bands_per_slice);
-                const UINT top = k == 0 ? 0 : k * kBandRows - shift;
-                const UINT bottom = std::min(height, (k + 1) * kBandRows - shift);
-                for (UINT y = top; y < bottom; ++y) {
-                    sources[slot]->DecodeRow(y, z, row);
-                    destinations[slot]->EncodeRow(y, z, row);
-                }
-            }
+            each_row(first, end, [&](UINT y, UINT z) {
+                sources[slot]->DecodeRow(y, z, row);
+                destinations[slot]->EncodeRow(y, z, row);
+            });
         },
         threads);
     job.finish();

@@ -11,6 +11,8 @@
 
 namespace quillon {
 
+class FastRowConverter;
+
 class Blitter {
 public:
     // Overwrites the source's srgb and the destination's srgb and dither from
@@ -39,7 +41,8 @@ private:
 
     PathResult CopySameFormat();
     PathResult CopyConverted();
-    HRESULT CopyConvertedInBands();
+    // fast: the conversion's row converter, or null for the codecs' rows.
+    HRESULT CopyConvertedInBands(const FastRowConverter* fast);
     PathResult FilterNone();
     PathResult FilterPoint();
     PathResult FilterBox2D();
