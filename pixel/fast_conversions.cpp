@@ -144,6 +144,7 @@ void reorderRow(const BYTE* from, BYTE* to, UINT width, const RowParams& params,
     }
 }
 
+// P8 on every processor: a load and a store a pixel keep up with memory.
 void tableRow(const BYTE* from, BYTE* to, UINT width, const RowParams& params, const std::uint16_t*)
 {
     for (UINT x = 0; x < width; ++x)
@@ -510,19 +511,16 @@ std::optional<FastRowConverter> findFastConversion(const PixelCodec& source, con
         if (!encodePalette(source, destination, *to, params.table))
             return std::nullopt;
         converter.loop_ = &tableRow;
-        params.sourceBytes = 1;
     } else if (to != nullptr) {
         const ByteLayout* from = findLayout(std::begin(kByteSources), std::end(kByteSources), source.format);
         if (from == nullptr)
             return std::nullopt;
         describeByteMoves(*from, *to, params);
         converter.loop_ = byteLoopFor(from->word, vectors);
-        params.sourceBytes = from->bytes;
     } else if (source.format == D3DFMT_A8R8G8B8 || source.format == D3DFMT_X8R8G8B8) {
         converter.loop_ = packLoopFor(destination.format, source.format == D3DFMT_A8R8G8B8, vectors);
         if (converter.loop_ == nullptr)
             return std::nullopt;
-        params.sourceBytes = 4;
     } else {
         return std::nullopt;
     }

@@ -25,7 +25,6 @@ struct RowParams {
     // (w & keep) | (w rotated by 16 bits & swap) | fill.
     std::uint32_t keep, swap;
     std::uint32_t fill; // ORed into every destination pixel
-    UINT sourceBytes;   // bytes per source pixel
     // Indexed sources: each index's destination pixel.
     std::uint32_t table[256];
 };
