@@ -10,6 +10,13 @@
 //
 // After the run a table gives source megapixels per second and our time over
 // stb's (below 1: we are faster).
+//
+// Beside them, same-size conversions of a 1920 x 1080 image through Blt on one
+// thread, each next to a memcpy of as many bytes as it writes:
+// "<from>-<to>[-dither]/quillon" and ".../memcpy". The second table gives the
+// bytes written per second and the conversion's share of memcpy's rate
+// (the aim is at least 0.5).
+#include "base/parallel_for.h"
 #include "case_times.h"
 #include "pixel/blitter.h"
 
@@ -28,6 +35,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -118,6 +126,88 @@ void stb(benchmark::State& state, Resize r)
     setRate(state, r);
 }
 
+// [SECTION] Same-size conversions
+
+struct Conversion {
+    const char* name;
+    D3DFORMAT from;
+    UINT fromBytes;
+    D3DFORMAT to;
+    UINT toBytes;
+    DWORD filter;
+};
+
+constexpr UINT kWidth = 1920, kHeight = 1080;
+constexpr DWORD kDither = D3DX_FILTER_NONE | D3DX_FILTER_DITHER;
+
+const Conversion kConversions[] = {
+    {"A8R8G8B8-X8R8G8B8", D3DFMT_A8R8G8B8, 4, D3DFMT_X8R8G8B8, 4, D3DX_FILTER_NONE},
+    {"X8R8G8B8-A8R8G8B8", D3DFMT_X8R8G8B8, 4, D3DFMT_A8R8G8B8, 4, D3DX_FILTER_NONE},
+    {"A8R8G8B8-A8B8G8R8", D3DFMT_A8R8G8B8, 4, D3DFMT_A8B8G8R8, 4, D3DX_FILTER_NONE},
+    {"A8B8G8R8-A8R8G8B8", D3DFMT_A8B8G8R8, 4, D3DFMT_A8R8G8B8, 4, D3DX_FILTER_NONE},
+    {"R8G8B8-X8R8G8B8", D3DFMT_R8G8B8, 3, D3DFMT_X8R8G8B8, 4, D3DX_FILTER_NONE},
+    {"R8G8B8-A8R8G8B8", D3DFMT_R8G8B8, 3, D3DFMT_A8R8G8B8, 4, D3DX_FILTER_NONE},
+    {"L8-A8R8G8B8", D3DFMT_L8, 1, D3DFMT_A8R8G8B8, 4, D3DX_FILTER_NONE},
+    {"A8L8-A8R8G8B8", D3DFMT_A8L8, 2, D3DFMT_A8R8G8B8, 4, D3DX_FILTER_NONE},
+    {"P8-A8R8G8B8", D3DFMT_P8, 1, D3DFMT_A8R8G8B8, 4, D3DX_FILTER_NONE},
+    {"X8R8G8B8-R5G6B5", D3DFMT_X8R8G8B8, 4, D3DFMT_R5G6B5, 2, D3DX_FILTER_NONE},
+    {"X8R8G8B8-R5G6B5-dither", D3DFMT_X8R8G8B8, 4, D3DFMT_R5G6B5, 2, kDither},
+    {"A8R8G8B8-R5G6B5", D3DFMT_A8R8G8B8, 4, D3DFMT_R5G6B5, 2, D3DX_FILTER_NONE},
+    {"A8R8G8B8-R5G6B5-dither", D3DFMT_A8R8G8B8, 4, D3DFMT_R5G6B5, 2, kDither},
+    {"X8R8G8B8-A1R5G5B5", D3DFMT_X8R8G8B8, 4, D3DFMT_A1R5G5B5, 2, D3DX_FILTER_NONE},
+    {"X8R8G8B8-A1R5G5B5-dither", D3DFMT_X8R8G8B8, 4, D3DFMT_A1R5G5B5, 2, kDither},
+    {"A8R8G8B8-A1R5G5B5", D3DFMT_A8R8G8B8, 4, D3DFMT_A1R5G5B5, 2, D3DX_FILTER_NONE},
+    {"A8R8G8B8-A1R5G5B5-dither", D3DFMT_A8R8G8B8, 4, D3DFMT_A1R5G5B5, 2, kDither},
+    {"X8R8G8B8-A4R4G4B4", D3DFMT_X8R8G8B8, 4, D3DFMT_A4R4G4B4, 2, D3DX_FILTER_NONE},
+    {"X8R8G8B8-A4R4G4B4-dither", D3DFMT_X8R8G8B8, 4, D3DFMT_A4R4G4B4, 2, kDither},
+    {"A8R8G8B8-A4R4G4B4", D3DFMT_A8R8G8B8, 4, D3DFMT_A4R4G4B4, 2, D3DX_FILTER_NONE},
+    {"A8R8G8B8-A4R4G4B4-dither", D3DFMT_A8R8G8B8, 4, D3DFMT_A4R4G4B4, 2, kDither},
+};
+
+std::size_t destinationBytes(const Conversion& c) { return static_cast<std::size_t>(kWidth) * kHeight * c.toBytes; }
+
+// Random bytes; a P8 source gets a random palette, alpha included.
+void convert(benchmark::State& state, Conversion c)
+{
+    std::mt19937 rng(11);
+    std::vector<BYTE> source(static_cast<std::size_t>(kWidth) * kHeight * c.fromBytes);
+    for (BYTE& b : source)
+        b = static_cast<BYTE>(rng());
+    PALETTEENTRY palette[256];
+    for (PALETTEENTRY& e : palette)
+        e = PALETTEENTRY{static_cast<BYTE>(rng()), static_cast<BYTE>(rng()), static_cast<BYTE>(rng()),
+                         static_cast<BYTE>(rng())};
+    std::vector<BYTE> target(destinationBytes(c));
+    const D3DBOX whole = {0, 0, kWidth, kHeight, 0, 1};
+    setParallelThreads(1);
+    for (auto _ : state) {
+        ImageRegion from = describePixels(source.data(), c.from, kWidth * c.fromBytes, 0, whole, whole,
+                                          c.from == D3DFMT_P8 ? palette : nullptr);
+        ImageRegion to = describePixels(target.data(), c.to, kWidth * c.toBytes, 0, whole, whole);
+        Blitter blitter;
+        if (blitter.Blt(to, from, c.filter) != S_OK) {
+            state.SkipWithError("Blt failed");
+            break;
+        }
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    setParallelThreads(0);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * destinationBytes(c)));
+}
+
+void copyBytes(benchmark::State& state, Conversion c)
+{
+    std::vector<BYTE> source(destinationBytes(c), 0x5A);
+    std::vector<BYTE> target(destinationBytes(c));
+    for (auto _ : state) {
+        std::memcpy(target.data(), source.data(), target.size());
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * destinationBytes(c)));
+}
+
 class RatioReporter : public CaseTimesReporter {
 protected:
     void printSummary(const Times& times) override
@@ -133,6 +223,18 @@ protected:
             std::printf("%-10s %10.1f %10.1f %9.2f\n", r.name, rate(mine), rate(theirs),
                         theirs > 0 ? mine / theirs : 0.0);
         }
+        std::printf("\nBytes written per second (GB/s) on one thread, and ours over memcpy's\n");
+        std::printf("%-26s %8s %8s %8s\n", "", "ours", "memcpy", "ratio");
+        for (const Conversion& c : kConversions) {
+            auto it = times.find(c.name);
+            if (it == times.end())
+                continue;
+            const double mine = timeOf(it->second, "quillon"), copied = timeOf(it->second, "memcpy");
+            auto rate = [&](double t) {
+                return t > 0 ? static_cast<double>(destinationBytes(c)) / 1e9 / t * 1e3 : 0.0;
+            };
+            std::printf("%-26s %8.2f %8.2f %8.2f\n", c.name, rate(mine), rate(copied), mine > 0 ? copied / mine : 0.0);
+        }
     }
 };
 
@@ -144,6 +246,11 @@ int main(int argc, char** argv)
         const std::string name = r.name;
         benchmark::RegisterBenchmark((name + "/quillon").c_str(), ours, r)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((name + "/stb").c_str(), stb, r)->Unit(benchmark::kMillisecond);
+    }
+    for (const Conversion& c : kConversions) {
+        const std::string name = c.name;
+        benchmark::RegisterBenchmark((name + "/quillon").c_str(), convert, c)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/memcpy").c_str(), copyBytes, c)->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

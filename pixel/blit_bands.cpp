@@ -19,14 +19,14 @@ std::uint64_t imageSpan(const ImageRegion& image)
     return slices == 0 ? 0 : (slices - 1) * image.slicePitch + rows * image.rowPitch;
 }
 
+} // namespace
+
 bool imagesOverlap(const ImageRegion& a, const ImageRegion& b)
 {
     const auto first_a = reinterpret_cast<std::uintptr_t>(a.pixels);
     const auto first_b = reinterpret_cast<std::uintptr_t>(b.pixels);
     return first_a < first_b + imageSpan(b) && first_b < first_a + imageSpan(a);
 }
-
-} // namespace
 
 unsigned threadsForBlit(const ImageRegion& source, const ImageRegion& destination, std::uint64_t work,
                         std::uint64_t pieces)

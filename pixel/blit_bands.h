@@ -24,6 +24,9 @@ inline constexpr UINT kBandRows = 32;
 unsigned threadsForBlit(const ImageRegion& source, const ImageRegion& destination, std::uint64_t work,
                         std::uint64_t pieces);
 
+// Whether two images' memory overlaps (one written over the other).
+bool imagesOverlap(const ImageRegion& a, const ImageRegion& b);
+
 // The bands forEachBand makes of a region (below).
 std::uint64_t bandCount(UINT height, UINT depth, UINT region_top);
 

@@ -7,6 +7,7 @@
 #include "base/parallel_for.h"
 #include "base/refusal.h"
 #include "pixel/blit_bands.h"
+#include "pixel/fast_conversions.h"
 #include "pixel/format_table.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 namespace quillon {
 
@@ -223,11 +225,38 @@ Blitter::PathResult Blitter::CopyConverted()
     if (!sameSize())
         return PathResult::notMyCase();
     passGammaThrough();
-    // Bands of rows on several threads where the work pays for it, each
-    // thread converting through codecs of its own, all made before the first
-    // pixel is written.
-    const std::uint64_t work =
-        static_cast<std::uint64_t>(sourceCodec_->width) * sourceCodec_->height * sourceCodec_->depth;
+    const UINT height = sourceCodec_->height;
+    const UINT depth = sourceCodec_->depth;
+    const UINT top = destinationRegion_->region.Top;
+    const std::uint64_t work = static_cast<std::uint64_t>(sourceCodec_->width) * height * depth;
+
+    // The commonest pairs go straight from bytes to bytes, to the same bytes.
+    // Their bands need nothing of their own; an image converted over itself
+    // goes row by row through a row of scratch, since the codecs read a whole
+    // row before they write any of it.
+    if (const std::optional<FastRowConverter> fast = findFastConversion(*sourceCodec_, *destinationCodec_)) {
+        if (imagesOverlap(*sourceRegion_, *destinationRegion_)) {
+            HeapArray<BYTE> scratch(fast->destinationRowBytes());
+            if (!scratch)
+                return E_OUTOFMEMORY;
+            for (UINT z = 0; z < depth; ++z) {
+                for (UINT y = 0; y < height; ++y)
+                    fast->convertRowThrough(y, z, scratch.get());
+            }
+            return S_OK;
+        }
+        const unsigned threads =
+            threadsForBlit(*sourceRegion_, *destinationRegion_, work, bandCount(height, depth, top));
+        forEachBand(threads, height, depth, top, [&](unsigned, UINT first, UINT end, UINT z) {
+            for (UINT y = first; y < end; ++y)
+                fast->convertRow(y, z);
+        });
+        return S_OK;
+    }
+
+    // Otherwise bands of rows on several threads where the work pays for it,
+    // each thread converting through codecs of its own, all made before the
+    // first pixel is written.
     ThreadCodecs codecs(*sourceCodec_, *destinationCodec_);
     HRESULT hr = MakeBandCodecs(work, codecs);
     if (FAILED(hr))
@@ -237,14 +266,13 @@ Blitter::PathResult Blitter::CopyConverted()
     HeapArray<D3DXCOLOR> rows(static_cast<std::size_t>(width) * threads);
     if (!rows)
         return E_OUTOFMEMORY;
-    forEachBand(threads, sourceCodec_->height, sourceCodec_->depth, destinationRegion_->region.Top,
-                [&](unsigned slot, UINT first, UINT end, UINT z) {
-                    D3DXCOLOR* const row = rows.get() + static_cast<std::size_t>(width) * slot;
-                    for (UINT y = first; y < end; ++y) {
-                        codecs.source(slot).DecodeRow(y, z, row);
-                        codecs.destination(slot).EncodeRow(y, z, row);
-                    }
-                });
+    forEachBand(threads, height, depth, top, [&](unsigned slot, UINT first, UINT end, UINT z) {
+        D3DXCOLOR* const row = rows.get() + static_cast<std::size_t>(width) * slot;
+        for (UINT y = first; y < end; ++y) {
+            codecs.source(slot).DecodeRow(y, z, row);
+            codecs.destination(slot).EncodeRow(y, z, row);
+        }
+    });
     return S_OK;
 }
 

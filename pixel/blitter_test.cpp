@@ -732,7 +732,8 @@ TEST(Blitter, EveryAllocationFailureReachesTheCallerAndWritesNothing)
         D3DCOLOR key;
     };
     const Case cases[] = {
-        {"converting copy", D3DFMT_A8R8G8B8, 4, 4, 4, 1, D3DFMT_R5G6B5, 2, 4, 4, 1, D3DX_FILTER_POINT, 0},
+        // X1R5G5B5 has no fast path, which would need no row.
+        {"converting copy", D3DFMT_A8R8G8B8, 4, 4, 4, 1, D3DFMT_X1R5G5B5, 2, 4, 4, 1, D3DX_FILTER_POINT, 0},
         {"keyed copy", D3DFMT_R5G6B5, 2, 4, 4, 1, D3DFMT_A8R8G8B8, 4, 4, 4, 1, D3DX_FILTER_POINT, 0xFF102030},
         {"gamma copy", D3DFMT_A8R8G8B8, 4, 4, 4, 1, D3DFMT_A8R8G8B8, 4, 4, 4, 1,
          D3DX_FILTER_POINT | D3DX_FILTER_SRGB_OUT, 0},
@@ -748,8 +749,8 @@ TEST(Blitter, EveryAllocationFailureReachesTheCallerAndWritesNothing)
         {"tent volume", D3DFMT_A8R8G8B8, 4, 3, 4, 3, D3DFMT_A8R8G8B8, 4, 2, 2, 2,
          D3DX_FILTER_TRIANGLE | D3DX_FILTER_MIRROR, 0},
         {"tent, many live rows", D3DFMT_A8R8G8B8, 4, 3, 2, 1, D3DFMT_A8R8G8B8, 4, 5, 9, 1, D3DX_FILTER_TRIANGLE, 0},
-        {"copy split among threads", D3DFMT_A8R8G8B8, 4, 300, 240, 1, D3DFMT_R5G6B5, 2, 300, 240, 1, D3DX_FILTER_POINT,
-         0},
+        {"copy split among threads", D3DFMT_A8R8G8B8, 4, 300, 240, 1, D3DFMT_X1R5G5B5, 2, 300, 240, 1,
+         D3DX_FILTER_POINT, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
