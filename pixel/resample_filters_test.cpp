@@ -444,6 +444,10 @@ const BlitCase kTentCases[] = {
     {"volume depth 5 -> 11 recycles slices", D3DX_FILTER_TRIANGLE | D3DX_FILTER_MIRROR_W, {2, 2, 5}, {3, 2, 11}},
     // Widths that leave one to three columns past the widest vectors.
     {"triangle 19x7 -> 23x5", D3DX_FILTER_TRIANGLE, {19, 7, 1}, {23, 5, 1}},
+    // Enlarged almost fourfold, a source row reaches eight rows: more than
+    // one sweep takes at once.
+    {"triangle 5x3 -> 7x11", D3DX_FILTER_TRIANGLE | D3DX_FILTER_MIRROR_V, {5, 3, 1}, {7, 11, 1}},
+    {"volume 5x3x2 -> 6x11x3", D3DX_FILTER_TRIANGLE | D3DX_FILTER_MIRROR, {5, 3, 2}, {6, 11, 3}},
     {"triangle 31x6 -> 13x9 mirrored", D3DX_FILTER_TRIANGLE | D3DX_FILTER_MIRROR, {31, 6, 1}, {13, 9, 1}},
     {"volume 21x4x3 -> 14x3x2", D3DX_FILTER_TRIANGLE, {21, 4, 3}, {14, 3, 2}},
 };

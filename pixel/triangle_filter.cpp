@@ -364,10 +364,11 @@ private:
     HeapArray<D3DXCOLOR> pixels_;
 };
 
-// Destination rows one source row adds into (up to four at once), each
-// with its y weight; on volumes every row takes the same z weight too.
+// Destination rows one source row adds into, up to six at once (enlarged
+// twofold, a source row reaches five), each with its y weight; on volumes
+// every row takes the same z weight too.
 struct RowTargets {
-    static constexpr UINT kMost = 4;
+    static constexpr UINT kMost = 6;
     D3DXCOLOR* out[kMost];
     float weightY[kMost];
     UINT count = 0;
@@ -520,6 +521,8 @@ void addColumns(RowTargets& t, UINT width, const D3DXCOLOR* pixels, const Column
     case 2: addColumnsFor<2, kVolume>(t, width, pixels, columns); break;
     case 3: addColumnsFor<3, kVolume>(t, width, pixels, columns); break;
     case 4: addColumnsFor<4, kVolume>(t, width, pixels, columns); break;
+    case 5: addColumnsFor<5, kVolume>(t, width, pixels, columns); break;
+    case 6: addColumnsFor<6, kVolume>(t, width, pixels, columns); break;
     default: break;
     }
     t.count = 0;
