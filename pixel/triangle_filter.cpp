@@ -141,6 +141,7 @@ struct RowAccumulator {
     D3DXCOLOR* buffer;    // null until the first source row or slice reaches it
     RowAccumulator* next; // free-list link
     UINT pending;         // source rows or slices still to add into it
+    bool fresh;           // nothing added yet: the buffer holds no values
 };
 
 // The accumulators of one blit, with a free list of buffers. Every buffer
@@ -155,7 +156,7 @@ public:
     {
         if (records_) {
             for (UINT i = 0; i < count; ++i)
-                records_[i] = RowAccumulator{nullptr, nullptr, 0};
+                records_[i] = RowAccumulator{nullptr, nullptr, 0, false};
         }
     }
     ~AccumulatorSet()
@@ -195,14 +196,16 @@ public:
             auto* buffer = static_cast<D3DXCOLOR*>(heapAllocate(entries_ * sizeof(D3DXCOLOR)));
             if (buffer == nullptr)
                 return false;
-            spares_[spareCount_] = RowAccumulator{buffer, free_, 0};
+            spares_[spareCount_] = RowAccumulator{buffer, free_, 0, false};
             free_ = &spares_[spareCount_];
         }
         return true;
     }
 
-    // Gives accumulator i a zeroed buffer from the free list unless it has one.
-    void acquire(UINT i)
+    // Gives accumulator i a buffer from the free list unless it has one. A
+    // row's buffer starts fresh (its first sums start from zero instead of
+    // reading it); a slice's is zeroed.
+    void acquire(UINT i, bool zeroed)
     {
         RowAccumulator& a = records_[i];
         if (a.buffer != nullptr)
@@ -211,7 +214,9 @@ public:
         a.buffer = free_->buffer;
         free_->buffer = nullptr;
         free_ = free_->next;
-        std::memset(a.buffer, 0, entries_ * sizeof(D3DXCOLOR));
+        a.fresh = !zeroed;
+        if (zeroed)
+            std::memset(a.buffer, 0, entries_ * sizeof(D3DXCOLOR));
     }
 
     // Finished: its buffer goes on the free list. No later pair names it.
@@ -283,11 +288,38 @@ public:
     {
         if (!active_)
             return;
-        for (UINT x = 0; x < width; ++x)
+        UINT x = 0;
+        switch (resampleLanes()) {
+        case 4: x = applyQuads(row, width); break;
+        case 2: x = applyPairs(row, width); break;
+        default: break;
+        }
+        for (; x < width; ++x)
             _mm_storeu_ps(&row[x].r, _mm_min_ps(_mm_max_ps(load(row[x]), lo_), hi_));
     }
 
 private:
+    // Two or four pixels at once, each lane as the single pixel's: the
+    // comparisons pick the same operand, NaN included. Return the first
+    // pixel left.
+    __attribute__((target("avx2"))) UINT applyPairs(D3DXCOLOR* row, UINT width) const
+    {
+        const __m256 lo = _mm256_broadcast_ps(&lo_), hi = _mm256_broadcast_ps(&hi_);
+        UINT x = 0;
+        for (; x + 2 <= width; x += 2)
+            _mm256_storeu_ps(&row[x].r, _mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(&row[x].r), lo), hi));
+        return x;
+    }
+
+    __attribute__((target("avx512f"))) UINT applyQuads(D3DXCOLOR* row, UINT width) const
+    {
+        const __m512 lo = _mm512_broadcast_f32x4(lo_), hi = _mm512_broadcast_f32x4(hi_);
+        UINT x = 0;
+        for (; x + 4 <= width; x += 4)
+            _mm512_storeu_ps(&row[x].r, _mm512_min_ps(_mm512_max_ps(_mm512_loadu_ps(&row[x].r), lo), hi));
+        return x;
+    }
+
     void set(float rgb_lo, float a_lo, float hi)
     {
         lo_ = _mm_setr_ps(rgb_lo, rgb_lo, rgb_lo, a_lo);
@@ -371,6 +403,7 @@ struct RowTargets {
     static constexpr UINT kMost = 6;
     D3DXCOLOR* out[kMost];
     float weightY[kMost];
+    bool fresh[kMost]; // the row holds no sums yet: they start from zero
     UINT count = 0;
     float weightZ = 1.0f;
 };
@@ -393,7 +426,7 @@ void addColumnsOf(const RowTargets& t, UINT first, UINT end, const D3DXCOLOR* pi
     for (UINT v = first; v < end; ++v) {
         __m128 sum[kRows];
         for (UINT p = 0; p < kRows; ++p)
-            sum[p] = load(t.out[p][v]);
+            sum[p] = t.fresh[p] ? _mm_setzero_ps() : load(t.out[p][v]);
         for (UINT k = 0; k < count; ++k, ++tap) {
             const __m128 pixel = load(pixels[tap->index]);
             const __m128 wx = _mm_set1_ps(tap->weight);
@@ -427,7 +460,7 @@ __attribute__((target("avx2"))) UINT addColumnPairsOf(const RowTargets& t, UINT 
         const TentPair* const next = tap + count;
         __m256 sum[kRows];
         for (UINT p = 0; p < kRows; ++p)
-            sum[p] = _mm256_loadu_ps(&t.out[p][v].r);
+            sum[p] = t.fresh[p] ? _mm256_setzero_ps() : _mm256_loadu_ps(&t.out[p][v].r);
         for (UINT k = 0; k < count; ++k) {
             const __m256 pixel = _mm256_insertf128_ps(_mm256_castps128_ps256(load(pixels[tap[k].index])),
                                                       load(pixels[next[k].index]), 1);
@@ -464,7 +497,7 @@ __attribute__((target("avx512f"))) UINT addColumnQuadsOf(const RowTargets& t, UI
         const TentPair* const t3 = t2 + count;
         __m512 sum[kRows];
         for (UINT p = 0; p < kRows; ++p)
-            sum[p] = _mm512_loadu_ps(&t.out[p][v].r);
+            sum[p] = t.fresh[p] ? _mm512_setzero_ps() : _mm512_loadu_ps(&t.out[p][v].r);
         for (UINT k = 0; k < count; ++k) {
             __m512 pixel = _mm512_castps128_ps512(load(pixels[tap[k].index]));
             pixel = _mm512_insertf32x4(pixel, load(pixels[t1[k].index]), 1);
@@ -530,13 +563,14 @@ void addColumns(RowTargets& t, UINT width, const D3DXCOLOR* pixels, const Column
 
 // Queues a target row, adding the queue's rows first when it is full.
 template <bool kVolume>
-void addTarget(RowTargets& t, D3DXCOLOR* out, float weight_y, UINT width, const D3DXCOLOR* pixels,
+void addTarget(RowTargets& t, D3DXCOLOR* out, float weight_y, bool fresh, UINT width, const D3DXCOLOR* pixels,
                const ColumnTaps& columns)
 {
     if (t.count == RowTargets::kMost)
         addColumns<kVolume>(t, width, pixels, columns);
     t.out[t.count] = out;
     t.weightY[t.count] = weight_y;
+    t.fresh[t.count] = fresh;
     ++t.count;
 }
 
@@ -590,7 +624,7 @@ HRESULT triangle2DInBands(ThreadCodecs& codecs, const ImageRegion& destination_r
         D3DXCOLOR* const band = sums.get() + band_entries * slot;
         D3DXCOLOR* const pixels = source_rows.get() + (static_cast<std::size_t>(source_width) + 1) * slot;
         pixels[source_width] = D3DXCOLOR(0.0f, 0.0f, 0.0f, 0.0f);
-        std::memset(static_cast<void*>(band), 0, sizeof(D3DXCOLOR) * width * (bottom - top));
+        bool started[kBandRows] = {}; // rows holding sums
         const auto inBand = [top, bottom](const TentPair& p) { return p.index >= top && p.index < bottom; };
         for (UINT r = 0; r < wy.sourceSize; ++r) {
             const TentPair* const y_begin = wy.begin(r);
@@ -601,12 +635,23 @@ HRESULT triangle2DInBands(ThreadCodecs& codecs, const ImageRegion& destination_r
             if (!repeats_y[r]) {
                 RowTargets targets;
                 for (const TentPair* py = y_begin; py != y_end; ++py) {
-                    if (inBand(*py))
-                        addTarget<false>(targets, band + static_cast<std::size_t>(py->index - top) * width, py->weight,
-                                         width, pixels, columns);
+                    if (!inBand(*py))
+                        continue;
+                    const UINT i = py->index - top;
+                    addTarget<false>(targets, band + static_cast<std::size_t>(i) * width, py->weight, !started[i],
+                                     width, pixels, columns);
+                    started[i] = true;
                 }
                 addColumns<false>(targets, width, pixels, columns);
                 continue;
+            }
+            for (const TentPair* py = y_begin; py != y_end; ++py) {
+                const UINT i = py->index - top;
+                if (inBand(*py) && !started[i]) {
+                    std::memset(static_cast<void*>(band + static_cast<std::size_t>(i) * width), 0,
+                                sizeof(D3DXCOLOR) * width);
+                    started[i] = true;
+                }
             }
             for (UINT x = 0; x < source_width; ++x) {
                 const __m128 pixel = load(pixels[x]);
@@ -689,7 +734,7 @@ HRESULT triangle3DBySlices(ThreadCodecs& codecs, const TriangleWeights& wx, cons
                                 targets.weightZ = pz->weight;
                                 for (const TentPair* py = y_begin; py != y_end; ++py)
                                     addTarget<true>(targets, slice + static_cast<std::size_t>(py->index) * width,
-                                                    py->weight, width, pixels, columns);
+                                                    py->weight, false, width, pixels, columns);
                                 addColumns<true>(targets, width, pixels, columns);
                             }
                             continue;
@@ -766,15 +811,24 @@ Blitter::PathResult Blitter::FilterTriangle2D()
         const TentPair* const y_begin = wy->begin(r);
         const TentPair* const y_end = wy->end(r);
         for (const TentPair* py = y_begin; py != y_end; ++py)
-            rows.acquire(py->index);
+            rows.acquire(py->index, false);
         src.DecodeRow(r, 0, source_row.get());
 
         if (!repeats_y[r]) {
             RowTargets targets;
-            for (const TentPair* py = y_begin; py != y_end; ++py)
-                addTarget<false>(targets, rows[py->index].buffer, py->weight, dst.width, pixels, columns);
+            for (const TentPair* py = y_begin; py != y_end; ++py) {
+                RowAccumulator& a = rows[py->index];
+                addTarget<false>(targets, a.buffer, py->weight, a.fresh, dst.width, pixels, columns);
+                a.fresh = false;
+            }
             addColumns<false>(targets, dst.width, pixels, columns);
         } else {
+            for (const TentPair* py = y_begin; py != y_end; ++py) {
+                RowAccumulator& a = rows[py->index];
+                if (a.fresh)
+                    std::memset(static_cast<void*>(a.buffer), 0, sizeof(D3DXCOLOR) * dst.width);
+                a.fresh = false;
+            }
             for (UINT x = 0; x < src.width; ++x) {
                 const __m128 pixel = load(pixels[x]);
                 for (const TentPair* py = y_begin; py != y_end; ++py) {
@@ -839,7 +893,7 @@ Blitter::PathResult Blitter::FilterTriangle3D()
         const TentPair* const z_begin = wz->begin(s);
         const TentPair* const z_end = wz->end(s);
         for (const TentPair* pz = z_begin; pz != z_end; ++pz)
-            slices.acquire(pz->index);
+            slices.acquire(pz->index, true);
 
         for (UINT r = 0; r < src.height; ++r) {
             src.DecodeRow(r, s, source_row.get());
@@ -852,7 +906,7 @@ Blitter::PathResult Blitter::FilterTriangle3D()
                     targets.weightZ = pz->weight;
                     for (const TentPair* py = y_begin; py != y_end; ++py) {
                         D3DXCOLOR* const out = slice + static_cast<std::size_t>(py->index) * dst.width;
-                        addTarget<true>(targets, out, py->weight, dst.width, pixels, columns);
+                        addTarget<true>(targets, out, py->weight, false, dst.width, pixels, columns);
                     }
                     addColumns<true>(targets, dst.width, pixels, columns);
                 }
