@@ -1,6 +1,7 @@
 #include "pixel/dxt_lanes.h"
 
 #include "pixel/dxt_blocks.h"
+#include "pixel/vector_support.h"
 
 #include <immintrin.h>
 
@@ -553,14 +554,7 @@ QUILLON_LANES void encodeLanes(D3DFORMAT format, const D3DXCOLOR (*blocks)[16], 
 
 } // namespace
 
-bool laneEncodingAvailable()
-{
-    static const bool available = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return available;
-}
+bool laneEncodingAvailable() { return processorHasAvx2(); }
 
 void EncodeDXTBlocksInLanes(D3DFORMAT format, const D3DXCOLOR (*blocks)[16], BYTE* const* out, int count)
 {

@@ -2,6 +2,7 @@
 
 #include "pixel/codec_families.h"
 #include "pixel/color_services.h"
+#include "pixel/vector_support.h"
 
 #include <emmintrin.h>
 #include <immintrin.h>
@@ -354,17 +355,11 @@ QUILLON_AVX2 void packRowAvx2(const BYTE* from, BYTE* to, UINT width, const RowP
 
 std::atomic<int> g_vectors{-1}; // -1 until decided
 
-bool detectVectors()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}
-
 bool vectorsAllowed()
 {
     int state = g_vectors.load(std::memory_order_relaxed);
     if (state < 0) {
-        state = detectVectors() ? 1 : 0;
+        state = processorHasAvx2() ? 1 : 0;
         g_vectors.store(state, std::memory_order_relaxed);
     }
     return state == 1;
@@ -539,7 +534,7 @@ std::optional<FastRowConverter> findFastConversion(const PixelCodec& source, con
 
 void setFastConversionVectorsForTesting(bool allowed)
 {
-    g_vectors.store(allowed && detectVectors() ? 1 : 0, std::memory_order_relaxed);
+    g_vectors.store(allowed && processorHasAvx2() ? 1 : 0, std::memory_order_relaxed);
 }
 
 } // namespace quillon

@@ -4,6 +4,7 @@
 #include "base/refusal.h"
 #include "math/inv_sqrt_table.h"
 #include "pixel/codec_families.h"
+#include "pixel/vector_support.h"
 
 #include <atomic>
 #include <cassert>
@@ -288,14 +289,6 @@ namespace codec_detail {
 
 namespace {
 
-bool detectWideVectors()
-{
-    // The compiler runtime's processor checks also ask the system whether
-    // it saves the 512-bit registers, not only whether the processor has them.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-}
-
 std::atomic<int> g_wideVectors{-1}; // -1 until decided
 
 } // namespace
@@ -304,7 +297,7 @@ bool wideVectors()
 {
     int state = g_wideVectors.load(std::memory_order_relaxed);
     if (state < 0) {
-        state = detectWideVectors() ? 1 : 0;
+        state = processorHasAvx512() ? 1 : 0;
         g_wideVectors.store(state, std::memory_order_relaxed);
     }
     return state == 1;
@@ -312,7 +305,7 @@ bool wideVectors()
 
 void setWideVectorsForTesting(bool allowed)
 {
-    g_wideVectors.store(allowed && detectWideVectors() ? 1 : 0, std::memory_order_relaxed);
+    g_wideVectors.store(allowed && processorHasAvx512() ? 1 : 0, std::memory_order_relaxed);
 }
 
 } // namespace codec_detail

@@ -1,5 +1,6 @@
 // The vector width of the resampling loops, chosen once per process.
 #include "pixel/resample_weights.h"
+#include "pixel/vector_support.h"
 
 #include <atomic>
 
@@ -9,12 +10,9 @@ namespace {
 
 UINT widestLanes()
 {
-    // The compiler runtime's checks also ask the system whether it saves
-    // the wider registers, not only whether the processor has them.
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f"))
+    if (processorHasAvx512())
         return 4;
-    return __builtin_cpu_supports("avx2") ? 2 : 1;
+    return processorHasAvx2() ? 2 : 1;
 }
 
 std::atomic<UINT> g_lanes{0}; // 0 until decided
