@@ -4,7 +4,6 @@
 #include "pixel/blitter.h"
 
 #include "base/heap.h"
-#include "base/parallel_for.h"
 #include "base/refusal.h"
 #include "pixel/blit_bands.h"
 #include "pixel/fast_conversions.h"
@@ -75,13 +74,21 @@ void Blitter::passGammaThrough()
     }
 }
 
+unsigned Blitter::BandThreads(std::uint64_t work) const
+{
+    return threadsForBlit(
+        *sourceRegion_, *destinationRegion_, work,
+        bandCount(destinationCodec_->height, destinationCodec_->depth, destinationRegion_->region.Top));
+}
+
 HRESULT Blitter::MakeBandCodecs(std::uint64_t work, ThreadCodecs& codecs)
 {
-    const UINT height = destinationCodec_->height;
-    const UINT depth = destinationCodec_->depth;
-    const unsigned threads = threadsForBlit(*sourceRegion_, *destinationRegion_, work,
-                                            bandCount(height, depth, destinationRegion_->region.Top));
-    return codecs.make(threads, *sourceRegion_, *destinationRegion_);
+    return codecs.make(BandThreads(work), *sourceRegion_, *destinationRegion_);
+}
+
+void Blitter::ForEachBand(unsigned threads, const std::function<void(unsigned, UINT, UINT, UINT)>& body) const
+{
+    forEachBand(threads, destinationCodec_->height, destinationCodec_->depth, destinationRegion_->region.Top, body);
 }
 
 bool Blitter::sameSize() const
@@ -156,10 +163,7 @@ Blitter::PathResult Blitter::CopySameFormat()
     // Large copies split their rows among the threads: one core alone does
     // not reach the memory's bandwidth.
     const auto copyRows = [&](std::uint64_t row_bytes, const std::function<void(UINT, UINT, UINT)>& rows) {
-        const std::uint64_t bytes = row_bytes * src.height * src.depth;
-        const unsigned threads = threadsForBlit(*sourceRegion_, *destinationRegion_, bytes / 16,
-                                                bandCount(src.height, src.depth, destinationRegion_->region.Top));
-        forEachBand(threads, src.height, src.depth, destinationRegion_->region.Top,
+        ForEachBand(BandThreads(row_bytes * src.height * src.depth / 16),
                     [&](unsigned, UINT top, UINT bottom, UINT z) { rows(top, bottom, z); });
     };
 
@@ -227,7 +231,6 @@ Blitter::PathResult Blitter::CopyConverted()
     passGammaThrough();
     const UINT height = sourceCodec_->height;
     const UINT depth = sourceCodec_->depth;
-    const UINT top = destinationRegion_->region.Top;
     const std::uint64_t work = static_cast<std::uint64_t>(sourceCodec_->width) * height * depth;
 
     // The commonest pairs go straight from bytes to bytes, to the same bytes.
@@ -245,9 +248,7 @@ Blitter::PathResult Blitter::CopyConverted()
             }
             return S_OK;
         }
-        const unsigned threads =
-            threadsForBlit(*sourceRegion_, *destinationRegion_, work, bandCount(height, depth, top));
-        forEachBand(threads, height, depth, top, [&](unsigned, UINT first, UINT end, UINT z) {
+        ForEachBand(BandThreads(work), [&](unsigned, UINT first, UINT end, UINT z) {
             for (UINT y = first; y < end; ++y)
                 fast->convertRow(y, z);
         });
@@ -266,7 +267,7 @@ Blitter::PathResult Blitter::CopyConverted()
     HeapArray<D3DXCOLOR> rows(static_cast<std::size_t>(width) * threads);
     if (!rows)
         return E_OUTOFMEMORY;
-    forEachBand(threads, height, depth, top, [&](unsigned slot, UINT first, UINT end, UINT z) {
+    ForEachBand(threads, [&](unsigned slot, UINT first, UINT end, UINT z) {
         D3DXCOLOR* const row = rows.get() + static_cast<std::size_t>(width) * slot;
         for (UINT y = first; y < end; ++y) {
             codecs.source(slot).DecodeRow(y, z, row);

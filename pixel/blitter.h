@@ -10,6 +10,9 @@
 #include "pixel/image_region.h"
 #include "pixel/pixel_codec.h"
 
+#include <cstdint>
+#include <functional>
+
 namespace quillon {
 
 class Blitter {
@@ -49,10 +52,13 @@ private:
     PathResult FilterTriangle2D();
     PathResult FilterTriangle3D();
 
-    // Makes a codec pair for each thread worth giving `work` units split into
-    // bands of the destination's rows (forEachBand): S_OK, or the failure of
-    // the first codec not made.
+    // The threads worth giving `work` units split into bands of the
+    // destination's rows, and a codec pair made for each (S_OK, or the
+    // failure of the first codec not made).
+    unsigned BandThreads(std::uint64_t work) const;
     HRESULT MakeBandCodecs(std::uint64_t work, ThreadCodecs& codecs);
+    // forEachBand over the destination's rows of every slice.
+    void ForEachBand(unsigned threads, const std::function<void(unsigned, UINT, UINT, UINT)>& body) const;
 
     DWORD filterType() const { return filter_ & 0xFF; }
     // Width, height and depth equal on both sides.

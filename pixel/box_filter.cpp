@@ -36,15 +36,12 @@ Blitter::PathResult Blitter::FilterBox2D()
 
     // Each destination row depends only on two source rows: large images
     // split their rows among the threads.
-    const std::uint64_t work = static_cast<std::uint64_t>(dst.width) * dst.height;
-    const unsigned threads = threadsForBlit(*sourceRegion_, *destinationRegion_, work,
-                                            bandCount(dst.height, 1, destinationRegion_->region.Top));
-    const UINT region_top = destinationRegion_->region.Top;
+    const unsigned threads = BandThreads(static_cast<std::uint64_t>(dst.width) * dst.height);
 
     if ((filter_ & D3DX_FILTER_DITHER) == 0 && src.format == dst.format && sw >= 2 && sh >= 2 && !src.srgb &&
         !dst.srgb && src.colorKey == 0) {
         if (HalveBoxRoutine routine = HalveBox(src.format)) {
-            forEachBand(threads, dst.height, 1, region_top, [&](unsigned, UINT top, UINT bottom, UINT) {
+            ForEachBand(threads, [&](unsigned, UINT top, UINT bottom, UINT) {
                 routine(src.pixels + 2 * static_cast<std::size_t>(top) * src.rowPitch, src.rowPitch,
                         dst.pixels + static_cast<std::size_t>(top) * dst.rowPitch, dst.rowPitch, dst.width,
                         bottom - top);
@@ -64,7 +61,7 @@ Blitter::PathResult Blitter::FilterBox2D()
         return E_OUTOFMEMORY;
     const UINT step = sw > 1 ? 1 : 0; // a source one pixel wide reads column 0 twice
     const __m128 quarter = _mm_set1_ps(0.25f);
-    forEachBand(threads, dst.height, 1, region_top, [&](unsigned slot, UINT top, UINT bottom, UINT) {
+    ForEachBand(threads, [&](unsigned slot, UINT top, UINT bottom, UINT) {
         D3DXCOLOR* const row = scratch.get() + entries * slot;
         D3DXCOLOR* const upper = row + dst.width;
         D3DXCOLOR* const lower = upper + src.width;
@@ -113,30 +110,29 @@ Blitter::PathResult Blitter::FilterBox3D()
         return E_OUTOFMEMORY;
     const UINT step = sw > 1 ? 1 : 0;
     const __m128 eighth = _mm_set1_ps(0.125f);
-    forEachBand(threads, dst.height, dst.depth, destinationRegion_->region.Top,
-                [&](unsigned slot, UINT top, UINT bottom, UINT i) {
-                    D3DXCOLOR* const row = scratch.get() + entries * slot;
-                    D3DXCOLOR* r[4];
-                    for (std::size_t k = 0; k < 4; ++k)
-                        r[k] = row + dst.width + (k % rows_needed) * src.width;
-                    PixelCodec& source = codecs.source(slot);
-                    for (UINT j = top; j < bottom; ++j) {
-                        source.DecodeRow(2 * j, 2 * i, r[0]);
-                        source.DecodeRow(2 * j, 2 * i + 1, r[1]);
-                        if (sh > 1) {
-                            source.DecodeRow(2 * j + 1, 2 * i, r[2]);
-                            source.DecodeRow(2 * j + 1, 2 * i + 1, r[3]);
-                        }
-                        for (UINT k = 0; k < dst.width; ++k) {
-                            const UINT x = 2 * k;
-                            __m128 sum = _mm_add_ps(load(r[0][x]), load(r[0][x + step]));
-                            for (int n = 1; n < 4; ++n)
-                                sum = _mm_add_ps(_mm_add_ps(sum, load(r[n][x])), load(r[n][x + step]));
-                            _mm_storeu_ps(&row[k].r, _mm_mul_ps(sum, eighth));
-                        }
-                        codecs.destination(slot).EncodeRow(j, i, row);
-                    }
-                });
+    ForEachBand(threads, [&](unsigned slot, UINT top, UINT bottom, UINT i) {
+        D3DXCOLOR* const row = scratch.get() + entries * slot;
+        D3DXCOLOR* r[4];
+        for (std::size_t k = 0; k < 4; ++k)
+            r[k] = row + dst.width + (k % rows_needed) * src.width;
+        PixelCodec& source = codecs.source(slot);
+        for (UINT j = top; j < bottom; ++j) {
+            source.DecodeRow(2 * j, 2 * i, r[0]);
+            source.DecodeRow(2 * j, 2 * i + 1, r[1]);
+            if (sh > 1) {
+                source.DecodeRow(2 * j + 1, 2 * i, r[2]);
+                source.DecodeRow(2 * j + 1, 2 * i + 1, r[3]);
+            }
+            for (UINT k = 0; k < dst.width; ++k) {
+                const UINT x = 2 * k;
+                __m128 sum = _mm_add_ps(load(r[0][x]), load(r[0][x + step]));
+                for (int n = 1; n < 4; ++n)
+                    sum = _mm_add_ps(_mm_add_ps(sum, load(r[n][x])), load(r[n][x + step]));
+                _mm_storeu_ps(&row[k].r, _mm_mul_ps(sum, eighth));
+            }
+            codecs.destination(slot).EncodeRow(j, i, row);
+        }
+    });
     return S_OK;
 }
 

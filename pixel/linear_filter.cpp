@@ -252,18 +252,17 @@ Blitter::PathResult Blitter::FilterLinear2D()
     if (!scratch)
         return E_OUTOFMEMORY;
 
-    forEachBand(
-        threads, dst.height, 1, destinationRegion_->region.Top, [&](unsigned slot, UINT top, UINT bottom, UINT) {
-            D3DXCOLOR* const row = scratch.get() + entries * slot;
-            RowPair rows(row + dst.width, row + dst.width + src.width);
-            for (UINT i = top; i < bottom; ++i) {
-                const LinearTap& y = ty[i];
-                rows.load(codecs.source(slot), y.index0, y.index1, 0);
-                const SourceRows from{rows.upper(), rows.lower(), nullptr, nullptr, y.weight0, y.weight1, 0.0f, 0.0f};
-                blendRow<false>(row, dst.width, tx.get(), from);
-                codecs.destination(slot).EncodeRow(i, 0, row);
-            }
-        });
+    ForEachBand(threads, [&](unsigned slot, UINT top, UINT bottom, UINT) {
+        D3DXCOLOR* const row = scratch.get() + entries * slot;
+        RowPair rows(row + dst.width, row + dst.width + src.width);
+        for (UINT i = top; i < bottom; ++i) {
+            const LinearTap& y = ty[i];
+            rows.load(codecs.source(slot), y.index0, y.index1, 0);
+            const SourceRows from{rows.upper(), rows.lower(), nullptr, nullptr, y.weight0, y.weight1, 0.0f, 0.0f};
+            blendRow<false>(row, dst.width, tx.get(), from);
+            codecs.destination(slot).EncodeRow(i, 0, row);
+        }
+    });
     return S_OK;
 }
 
@@ -296,23 +295,22 @@ Blitter::PathResult Blitter::FilterLinear3D()
     if (!scratch)
         return E_OUTOFMEMORY;
 
-    forEachBand(threads, dst.height, dst.depth, destinationRegion_->region.Top,
-                [&](unsigned slot, UINT top, UINT bottom, UINT k) {
-                    D3DXCOLOR* const row = scratch.get() + entries * slot;
-                    D3DXCOLOR* const buffers = row + dst.width;
-                    RowPair rows0(buffers, buffers + src.width);                     // slice z0
-                    RowPair rows1(buffers + 2 * src.width, buffers + 3 * src.width); // slice z1
-                    const LinearTap& z = tz[k];
-                    for (UINT i = top; i < bottom; ++i) {
-                        const LinearTap& y = ty[i];
-                        rows0.load(codecs.source(slot), y.index0, y.index1, z.index0);
-                        rows1.load(codecs.source(slot), y.index0, y.index1, z.index1);
-                        const SourceRows from{rows0.upper(), rows0.lower(), rows1.upper(), rows1.lower(),
-                                              y.weight0,     y.weight1,     z.weight0,     z.weight1};
-                        blendRow<true>(row, dst.width, tx.get(), from);
-                        codecs.destination(slot).EncodeRow(i, k, row);
-                    }
-                });
+    ForEachBand(threads, [&](unsigned slot, UINT top, UINT bottom, UINT k) {
+        D3DXCOLOR* const row = scratch.get() + entries * slot;
+        D3DXCOLOR* const buffers = row + dst.width;
+        RowPair rows0(buffers, buffers + src.width);                     // slice z0
+        RowPair rows1(buffers + 2 * src.width, buffers + 3 * src.width); // slice z1
+        const LinearTap& z = tz[k];
+        for (UINT i = top; i < bottom; ++i) {
+            const LinearTap& y = ty[i];
+            rows0.load(codecs.source(slot), y.index0, y.index1, z.index0);
+            rows1.load(codecs.source(slot), y.index0, y.index1, z.index1);
+            const SourceRows from{rows0.upper(), rows0.lower(), rows1.upper(), rows1.lower(),
+                                  y.weight0,     y.weight1,     z.weight0,     z.weight1};
+            blendRow<true>(row, dst.width, tx.get(), from);
+            codecs.destination(slot).EncodeRow(i, k, row);
+        }
+    });
     return S_OK;
 }
 

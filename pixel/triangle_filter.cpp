@@ -10,7 +10,6 @@
 #include <immintrin.h>
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -132,141 +131,9 @@ TriangleWeightsPtr BuildTriangleWeights(UINT source_size, UINT destination_size,
     return weights;
 }
 
-// [SECTION] Accumulators
+// [SECTION] Accumulating
 
 namespace {
-
-// One destination row (2D) or slice (3D) being summed.
-struct RowAccumulator {
-    D3DXCOLOR* buffer;    // null until the first source row or slice reaches it
-    RowAccumulator* next; // free-list link
-    UINT pending;         // source rows or slices still to add into it
-    bool fresh;           // nothing added yet: the buffer holds no values
-};
-
-// The accumulators of one blit, with a free list of buffers. Every buffer
-// the blit will use is allocated before the first row is written, so that a
-// blit short of memory fails with the destination untouched: the free list
-// starts with as many spare buffers as accumulators are ever live at once.
-// Every buffer belongs to exactly one record, an accumulator or a spare, and
-// is freed with the set.
-class AccumulatorSet {
-public:
-    AccumulatorSet(UINT count, std::size_t entries) : records_(count), count_(count), entries_(entries)
-    {
-        if (records_) {
-            for (UINT i = 0; i < count; ++i)
-                records_[i] = RowAccumulator{nullptr, nullptr, 0, false};
-        }
-    }
-    ~AccumulatorSet()
-    {
-        if (records_) {
-            for (UINT i = 0; i < count_; ++i)
-                heapFree(records_[i].buffer);
-        }
-        if (spares_) {
-            for (UINT i = 0; i < spareCount_; ++i)
-                heapFree(spares_[i].buffer);
-        }
-    }
-    AccumulatorSet(const AccumulatorSet&) = delete;
-    AccumulatorSet& operator=(const AccumulatorSet&) = delete;
-
-    explicit operator bool() const { return static_cast<bool>(records_); }
-    RowAccumulator& operator[](UINT i) const { return records_[i]; }
-
-    // Sets each accumulator's pending count (one for every pair of the
-    // weight table that names it) and allocates the spare buffers. False
-    // when the heap refuses.
-    bool prepare(const TriangleWeights& weights)
-    {
-        const TentPair* const end = weights.pairs + weights.pairCount;
-        for (const TentPair* p = weights.pairs; p != end; ++p)
-            ++records_[p->index].pending;
-        const UINT peak = peakLive(weights);
-        if (peak == kNoCount || entries_ > SIZE_MAX / sizeof(D3DXCOLOR))
-            return false;
-        if (peak == 0)
-            return true;
-        spares_.reset(static_cast<RowAccumulator*>(heapAllocate(peak * sizeof(RowAccumulator))));
-        if (!spares_)
-            return false;
-        for (spareCount_ = 0; spareCount_ < peak; ++spareCount_) {
-            auto* buffer = static_cast<D3DXCOLOR*>(heapAllocate(entries_ * sizeof(D3DXCOLOR)));
-            if (buffer == nullptr)
-                return false;
-            spares_[spareCount_] = RowAccumulator{buffer, free_, 0, false};
-            free_ = &spares_[spareCount_];
-        }
-        return true;
-    }
-
-    // Gives accumulator i a buffer from the free list unless it has one. A
-    // row's buffer starts fresh (its first sums start from zero instead of
-    // reading it); a slice's is zeroed.
-    void acquire(UINT i, bool zeroed)
-    {
-        RowAccumulator& a = records_[i];
-        if (a.buffer != nullptr)
-            return;
-        assert(free_ != nullptr && "prepare reserves a buffer for every accumulator live at once");
-        a.buffer = free_->buffer;
-        free_->buffer = nullptr;
-        free_ = free_->next;
-        a.fresh = !zeroed;
-        if (zeroed)
-            std::memset(a.buffer, 0, entries_ * sizeof(D3DXCOLOR));
-    }
-
-    // Finished: its buffer goes on the free list. No later pair names it.
-    void release(UINT i)
-    {
-        records_[i].next = free_;
-        free_ = &records_[i];
-    }
-
-private:
-    static constexpr UINT kNoCount = ~0u;
-
-    // The most accumulators live at once when the records are walked in
-    // order, as the blit walks them: an accumulator is live from the first
-    // record that names it to the one that brings its pending count to 0.
-    // kNoCount when the heap refuses.
-    UINT peakLive(const TriangleWeights& weights) const
-    {
-        HeapArray<UINT> left(count_);
-        HeapArray<bool> live(count_);
-        if (!left || !live)
-            return kNoCount;
-        for (UINT i = 0; i < count_; ++i) {
-            left[i] = records_[i].pending;
-            live[i] = false;
-        }
-        UINT in_use = 0, peak = 0;
-        for (UINT r = 0; r < weights.sourceSize; ++r) {
-            for (const TentPair* p = weights.begin(r); p != weights.end(r); ++p) {
-                if (!live[p->index]) {
-                    live[p->index] = true;
-                    ++in_use;
-                }
-            }
-            peak = std::max(peak, in_use);
-            for (const TentPair* p = weights.begin(r); p != weights.end(r); ++p) {
-                if (--left[p->index] == 0)
-                    --in_use;
-            }
-        }
-        return peak;
-    }
-
-    HeapArray<RowAccumulator> records_;
-    std::unique_ptr<RowAccumulator[], HeapDeleter> spares_;
-    UINT count_;
-    UINT spareCount_ = 0;
-    std::size_t entries_;
-    RowAccumulator* free_ = nullptr;
-};
 
 inline __m128 load(const D3DXCOLOR& c) { return _mm_loadu_ps(&c.r); }
 
@@ -313,7 +180,11 @@ private:
 
     __attribute__((target("avx512f"))) UINT applyQuads(D3DXCOLOR* row, UINT width) const
     {
-        const __m512 lo = _mm512_broadcast_f32x4(lo_), hi = _mm512_broadcast_f32x4(hi_);
+        // Built from the values: GCC 12 warns of the broadcast's placeholder
+        // operand (its bug 105593).
+        float l[4];
+        _mm_storeu_ps(l, lo_);
+        const __m512 lo = _mm512_setr4_ps(l[0], l[1], l[2], l[3]), hi = _mm512_set1_ps(_mm_cvtss_f32(hi_));
         UINT x = 0;
         for (; x + 4 <= width; x += 4)
             _mm512_storeu_ps(&row[x].r, _mm512_min_ps(_mm512_max_ps(_mm512_loadu_ps(&row[x].r), lo), hi));
@@ -379,21 +250,6 @@ private:
     std::unique_ptr<TentPair[], HeapDeleter> taps_;
     UINT perColumn_ = 0;
     bool ok_ = false;
-};
-
-// The source row being spread, with the zero pixel the column padding reads.
-class SourceRow {
-public:
-    explicit SourceRow(UINT width) : pixels_(static_cast<std::size_t>(width) + 1)
-    {
-        if (pixels_)
-            pixels_[width] = D3DXCOLOR(0.0f, 0.0f, 0.0f, 0.0f);
-    }
-    explicit operator bool() const { return static_cast<bool>(pixels_); }
-    D3DXCOLOR* get() const { return pixels_.get(); }
-
-private:
-    HeapArray<D3DXCOLOR> pixels_;
 };
 
 // Destination rows one source row adds into, up to six at once (enlarged
@@ -574,6 +430,32 @@ void addTarget(RowTargets& t, D3DXCOLOR* out, float weight_y, bool fresh, UINT w
     ++t.count;
 }
 
+// Adds a decoded source row pixel by pixel, as the single walk does for a
+// record that names one destination row or slice twice: for each source
+// column, each z and y pair whose row rowOf gives (null: not this caller's),
+// each x pair, out += pixel * (wx * wy * wz). Surfaces pass one z pair of
+// weight 1, which leaves every product as it was.
+template <typename RowOf>
+void spreadByPixel(const D3DXCOLOR* pixels, const TriangleWeights& wx, const TentPair* z_begin, const TentPair* z_end,
+                   const TentPair* y_begin, const TentPair* y_end, RowOf&& rowOf)
+{
+    for (UINT x = 0; x < wx.sourceSize; ++x) {
+        const __m128 pixel = load(pixels[x]);
+        for (const TentPair* pz = z_begin; pz != z_end; ++pz) {
+            for (const TentPair* py = y_begin; py != y_end; ++py) {
+                D3DXCOLOR* const out = rowOf(*pz, *py);
+                if (out == nullptr)
+                    continue;
+                for (const TentPair* px = wx.begin(x); px != wx.end(x); ++px) {
+                    D3DXCOLOR& o = out[px->index];
+                    const float weight = px->weight * py->weight * pz->weight;
+                    _mm_storeu_ps(&o.r, _mm_add_ps(load(o), _mm_mul_ps(pixel, _mm_set1_ps(weight))));
+                }
+            }
+        }
+    }
+}
+
 // Marks the records of a weight table that name one destination index twice
 // (a wrapped tent wider than the axis). A row or slice named twice takes two
 // weights from one source pixel, which must interleave by source column as
@@ -653,19 +535,10 @@ HRESULT triangle2DInBands(ThreadCodecs& codecs, const ImageRegion& destination_r
                     started[i] = true;
                 }
             }
-            for (UINT x = 0; x < source_width; ++x) {
-                const __m128 pixel = load(pixels[x]);
-                for (const TentPair* py = y_begin; py != y_end; ++py) {
-                    if (!inBand(*py))
-                        continue;
-                    D3DXCOLOR* const out = band + static_cast<std::size_t>(py->index - top) * width;
-                    for (const TentPair* px = wx.begin(x); px != wx.end(x); ++px) {
-                        D3DXCOLOR& o = out[px->index];
-                        const float weight = px->weight * py->weight;
-                        _mm_storeu_ps(&o.r, _mm_add_ps(load(o), _mm_mul_ps(pixel, _mm_set1_ps(weight))));
-                    }
-                }
-            }
+            static constexpr TentPair kFlat{0, 1.0f};
+            spreadByPixel(pixels, wx, &kFlat, &kFlat + 1, y_begin, y_end, [&](const TentPair&, const TentPair& py) {
+                return inBand(py) ? band + static_cast<std::size_t>(py.index - top) * width : nullptr;
+            });
         }
         for (UINT v = top; v < bottom; ++v) {
             if (!reached[v])
@@ -739,22 +612,10 @@ HRESULT triangle3DBySlices(ThreadCodecs& codecs, const TriangleWeights& wx, cons
                             }
                             continue;
                         }
-                        for (UINT x = 0; x < source_width; ++x) {
-                            const __m128 pixel = load(pixels[x]);
-                            for (const TentPair* pz = z_begin; pz != z_end; ++pz) {
-                                if (pz->index != k)
-                                    continue;
-                                for (const TentPair* py = y_begin; py != y_end; ++py) {
-                                    D3DXCOLOR* const out = slice + static_cast<std::size_t>(py->index) * width;
-                                    for (const TentPair* px = wx.begin(x); px != wx.end(x); ++px) {
-                                        D3DXCOLOR& o = out[px->index];
-                                        const float weight = px->weight * py->weight * pz->weight;
-                                        _mm_storeu_ps(&o.r,
-                                                      _mm_add_ps(load(o), _mm_mul_ps(pixel, _mm_set1_ps(weight))));
-                                    }
-                                }
-                            }
-                        }
+                        spreadByPixel(
+                            pixels, wx, z_begin, z_end, y_begin, y_end, [&](const TentPair& pz, const TentPair& py) {
+                                return pz.index == k ? slice + static_cast<std::size_t>(py.index) * width : nullptr;
+                            });
                     }
                 }
                 for (UINT y = 0; y < height; ++y) {
@@ -793,65 +654,11 @@ Blitter::PathResult Blitter::FilterTriangle2D()
         return E_OUTOFMEMORY;
     const RangeClamp clamp(src.valueClass);
 
-    // Large resizes split their destination rows among the threads.
+    // Large resizes split their destination rows among the threads; small
+    // ones take the same road on the caller alone.
     ThreadCodecs codecs(src, dst);
     const HRESULT hr = MakeBandCodecs(static_cast<std::uint64_t>(dst.width) * dst.height * columns.perColumn(), codecs);
-    if (FAILED(hr))
-        return hr;
-    if (codecs.threads() > 1)
-        return triangle2DInBands(codecs, *destinationRegion_, *wx, *wy, columns, repeats_y, clamp);
-
-    AccumulatorSet rows(dst.height, dst.width);
-    SourceRow source_row(src.width);
-    if (!rows || !source_row || !rows.prepare(*wy))
-        return E_OUTOFMEMORY;
-    const D3DXCOLOR* const pixels = source_row.get();
-
-    for (UINT r = 0; r < src.height; ++r) {
-        const TentPair* const y_begin = wy->begin(r);
-        const TentPair* const y_end = wy->end(r);
-        for (const TentPair* py = y_begin; py != y_end; ++py)
-            rows.acquire(py->index, false);
-        src.DecodeRow(r, 0, source_row.get());
-
-        if (!repeats_y[r]) {
-            RowTargets targets;
-            for (const TentPair* py = y_begin; py != y_end; ++py) {
-                RowAccumulator& a = rows[py->index];
-                addTarget<false>(targets, a.buffer, py->weight, a.fresh, dst.width, pixels, columns);
-                a.fresh = false;
-            }
-            addColumns<false>(targets, dst.width, pixels, columns);
-        } else {
-            for (const TentPair* py = y_begin; py != y_end; ++py) {
-                RowAccumulator& a = rows[py->index];
-                if (a.fresh)
-                    std::memset(static_cast<void*>(a.buffer), 0, sizeof(D3DXCOLOR) * dst.width);
-                a.fresh = false;
-            }
-            for (UINT x = 0; x < src.width; ++x) {
-                const __m128 pixel = load(pixels[x]);
-                for (const TentPair* py = y_begin; py != y_end; ++py) {
-                    D3DXCOLOR* const out = rows[py->index].buffer;
-                    for (const TentPair* px = wx->begin(x); px != wx->end(x); ++px) {
-                        D3DXCOLOR& o = out[px->index];
-                        const float weight = px->weight * py->weight;
-                        _mm_storeu_ps(&o.r, _mm_add_ps(load(o), _mm_mul_ps(pixel, _mm_set1_ps(weight))));
-                    }
-                }
-            }
-        }
-
-        for (const TentPair* py = y_begin; py != y_end; ++py) {
-            RowAccumulator& a = rows[py->index];
-            if (--a.pending == 0) {
-                clamp.apply(a.buffer, dst.width);
-                dst.EncodeRow(py->index, 0, a.buffer);
-                rows.release(py->index);
-            }
-        }
-    }
-    return S_OK;
+    return FAILED(hr) ? hr : triangle2DInBands(codecs, *destinationRegion_, *wx, *wy, columns, repeats_y, clamp);
 }
 
 // [SECTION] Volumes
@@ -875,72 +682,13 @@ Blitter::PathResult Blitter::FilterTriangle3D()
         return E_OUTOFMEMORY;
     const RangeClamp clamp(src.valueClass);
 
+    // Large volumes split their destination slices among the threads; small
+    // ones take the same road on the caller alone.
     const std::uint64_t work = static_cast<std::uint64_t>(dst.width) * dst.height * dst.depth * columns.perColumn();
-    if (const unsigned threads = threadsForBlit(*sourceRegion_, *destinationRegion_, work, dst.depth); threads > 1) {
-        ThreadCodecs codecs(src, dst);
-        const HRESULT hr = codecs.make(threads, *sourceRegion_, *destinationRegion_);
-        return FAILED(hr) ? hr : triangle3DBySlices(codecs, *wx, *wy, *wz, columns, repeats_y, repeats_z, clamp);
-    }
-
-    const std::size_t slice_entries = static_cast<std::size_t>(dst.width) * dst.height;
-    AccumulatorSet slices(dst.depth, slice_entries);
-    SourceRow source_row(src.width);
-    if (!slices || !source_row || !slices.prepare(*wz))
-        return E_OUTOFMEMORY;
-    const D3DXCOLOR* const pixels = source_row.get();
-
-    for (UINT s = 0; s < src.depth; ++s) {
-        const TentPair* const z_begin = wz->begin(s);
-        const TentPair* const z_end = wz->end(s);
-        for (const TentPair* pz = z_begin; pz != z_end; ++pz)
-            slices.acquire(pz->index, true);
-
-        for (UINT r = 0; r < src.height; ++r) {
-            src.DecodeRow(r, s, source_row.get());
-            const TentPair* const y_begin = wy->begin(r);
-            const TentPair* const y_end = wy->end(r);
-            if (!repeats_z[s] && !repeats_y[r]) {
-                for (const TentPair* pz = z_begin; pz != z_end; ++pz) {
-                    D3DXCOLOR* const slice = slices[pz->index].buffer;
-                    RowTargets targets;
-                    targets.weightZ = pz->weight;
-                    for (const TentPair* py = y_begin; py != y_end; ++py) {
-                        D3DXCOLOR* const out = slice + static_cast<std::size_t>(py->index) * dst.width;
-                        addTarget<true>(targets, out, py->weight, false, dst.width, pixels, columns);
-                    }
-                    addColumns<true>(targets, dst.width, pixels, columns);
-                }
-                continue;
-            }
-            for (UINT x = 0; x < src.width; ++x) {
-                const __m128 pixel = load(pixels[x]);
-                for (const TentPair* pz = z_begin; pz != z_end; ++pz) {
-                    D3DXCOLOR* const slice = slices[pz->index].buffer;
-                    for (const TentPair* py = y_begin; py != y_end; ++py) {
-                        D3DXCOLOR* const out = slice + static_cast<std::size_t>(py->index) * dst.width;
-                        for (const TentPair* px = wx->begin(x); px != wx->end(x); ++px) {
-                            D3DXCOLOR& o = out[px->index];
-                            const float weight = px->weight * py->weight * pz->weight;
-                            _mm_storeu_ps(&o.r, _mm_add_ps(load(o), _mm_mul_ps(pixel, _mm_set1_ps(weight))));
-                        }
-                    }
-                }
-            }
-        }
-
-        for (const TentPair* pz = z_begin; pz != z_end; ++pz) {
-            RowAccumulator& a = slices[pz->index];
-            if (--a.pending != 0)
-                continue;
-            for (UINT y = 0; y < dst.height; ++y) {
-                D3DXCOLOR* const row = a.buffer + static_cast<std::size_t>(y) * dst.width;
-                clamp.apply(row, dst.width);
-                dst.EncodeRow(y, pz->index, row);
-            }
-            slices.release(pz->index);
-        }
-    }
-    return S_OK;
+    ThreadCodecs codecs(src, dst);
+    const HRESULT hr = codecs.make(threadsForBlit(*sourceRegion_, *destinationRegion_, work, dst.depth), *sourceRegion_,
+                                   *destinationRegion_);
+    return FAILED(hr) ? hr : triangle3DBySlices(codecs, *wx, *wy, *wz, columns, repeats_y, repeats_z, clamp);
 }
 
 } // namespace quillon
