@@ -11,14 +11,11 @@
 #include "pixel/format_table.h"
 #include "platform/win32/com_ref.h"
 #include "platform/win32/file_mapping.h"
+#include "platform/win32/whole_file.h"
 #include "texture/dds_format.h"
 #include "texture/image_writers.h"
 #include "texture/surface_lock.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -366,33 +363,11 @@ HRESULT D3DXSaveTextureToFileInMemory(LPD3DXBUFFER* ppDestBuf, D3DXIMAGE_FILEFOR
 namespace {
 
 // Writes bytes to name through a temporary file beside it, renamed into
-// place once whole.
+// place once whole; the file gets the permissions a new file gets.
 HRESULT writeFile(const std::string& name, ID3DXBuffer* buffer)
 {
-    std::string temporary = name + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
+    if (!win32::replaceWholeFile(name, buffer->GetBufferPointer(), buffer->GetBufferSize(), 0666))
         return refuse(D3DXERR_INVALIDDATA, "saving: %s cannot be written", name.c_str());
-    const auto* bytes = static_cast<const BYTE*>(buffer->GetBufferPointer());
-    std::size_t left = buffer->GetBufferSize();
-    bool written = true;
-    while (left > 0 && written) {
-        const ssize_t n = ::write(fd, bytes, left);
-        written = n > 0 || (n < 0 && errno == EINTR);
-        if (n > 0) {
-            bytes += n;
-            left -= static_cast<std::size_t>(n);
-        }
-    }
-    // The new file gets the permissions a new file gets (mkstemp makes it private).
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    written = written && ::fchmod(fd, 0666 & ~mask) == 0 && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
-    if (!written || ::rename(temporary.c_str(), name.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return refuse(D3DXERR_INVALIDDATA, "saving: %s cannot be written", name.c_str());
-    }
     return S_OK;
 }
 

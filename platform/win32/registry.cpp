@@ -2,6 +2,7 @@
 
 #include "platform/win32/debug_trace.h"
 #include "platform/win32/registry_text.h"
+#include "platform/win32/whole_file.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -94,34 +95,12 @@ RegistryDocument readDocument(const std::string& path)
     });
 }
 
-bool writeAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        done += static_cast<size_t>(wrote);
-    }
-    return true;
-}
-
-// Writes the whole document to a temporary file beside the target and renames
-// it into place, so readers never see half a file.
+// Writes the whole document through a temporary file beside the target, so
+// readers never see half a file.
 bool replaceFile(const std::string& path, const RegistryDocument& document)
 {
-    std::string temp = path + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, 0644) == 0 && writeAll(fd, win32::formatRegistryText(document)) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temp.c_str(), path.c_str()) == 0)
-        return true;
-    ::unlink(temp.c_str());
-    return false;
+    const std::string text = win32::formatRegistryText(document);
+    return win32::replaceWholeFile(path, text.data(), text.size(), 0644);
 }
 
 // One process-wide view of the file, reloaded whenever the file changes.
