@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <functional>
 #include <thread>
@@ -46,6 +47,23 @@ TEST(BackgroundJob, EveryIndexOnceForAnySplit)
             }
         }
     }
+}
+
+// A started job is under way on a worker while its caller goes on: the
+// caller takes no chunk before finish().
+TEST(BackgroundJob, AWorkerTakesChunksWhileTheCallerGoesOn)
+{
+    ThreadCount count(2);
+    std::atomic<int> first_slot{-1};
+    BackgroundJob job;
+    job.start(2, 1, [&](std::size_t, std::size_t, unsigned slot) {
+        int none = -1;
+        first_slot.compare_exchange_strong(none, static_cast<int>(slot));
+    });
+    for (int wait = 0; wait < 2000 && first_slot.load() < 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(first_slot.load(), 1) << "no worker took a chunk before the caller finished the job";
+    job.finish();
 }
 
 // Each slot runs one chunk at a time and stays below both the threads a

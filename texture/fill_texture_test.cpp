@@ -68,9 +68,24 @@ void record2D(D3DXVECTOR4* out, const D3DXVECTOR2* at, const D3DXVECTOR2* texel,
 void record3D(D3DXVECTOR4* out, const D3DXVECTOR3* at, const D3DXVECTOR3* texel, LPVOID data)
 {
     auto* calls = static_cast<Calls*>(data);
+    // Red says which call made the texel, so reading back shows where each
+    // value landed.
+    *out = D3DXVECTOR4(static_cast<float>(calls->at.size()) / 255.0f, 0.5f, 0.5f, 1.0f);
     calls->at.push_back(*at);
     calls->texel.push_back(*texel);
-    *out = D3DXVECTOR4(0.5f, 0.5f, 0.5f, 1.0f);
+}
+
+// The red byte of each texel of a 2 x 2 face or slice, in row order.
+std::vector<unsigned> reds(const D3DLOCKED_RECT& locked)
+{
+    std::vector<unsigned> out;
+    for (int y = 0; y < 2; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const BYTE*>(locked.pBits) +
+                                                                 static_cast<std::ptrdiff_t>(y) * locked.Pitch);
+        for (int x = 0; x < 2; ++x)
+            out.push_back((row[x] >> 16) & 0xFF);
+    }
+    return out;
 }
 
 TEST(FillTextures, CoordinatesTexelSizesAndValues)
@@ -114,6 +129,14 @@ TEST(FillTextures, CoordinatesTexelSizesAndValues)
     // Face 5 (negative z) starts at (1 - u, 1 - v, -1) with u = v = 0.5.
     EXPECT_EQ(cube_calls.at[20], D3DXVECTOR3(0.5f, 0.5f, -1.0f));
     EXPECT_EQ(cube_calls.texel[20], D3DXVECTOR3(1.0f, 1.0f, 0.0f));
+    // Each face holds the values of its own calls, in row order.
+    for (unsigned face = 0; face < 6; ++face) {
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(cube->LockRect(static_cast<D3DCUBEMAP_FACES>(face), 0, &locked, nullptr, D3DLOCK_READONLY), S_OK);
+        EXPECT_EQ(reds(locked), (std::vector<unsigned>{4 * face, 4 * face + 1, 4 * face + 2, 4 * face + 3}))
+            << "face " << face;
+        cube->UnlockRect(static_cast<D3DCUBEMAP_FACES>(face), 0);
+    }
 
     ComRef<IDirect3DVolumeTexture9> volume;
     ASSERT_EQ(device->CreateVolumeTexture(2, 2, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, volume.put(), nullptr),
@@ -123,6 +146,15 @@ TEST(FillTextures, CoordinatesTexelSizesAndValues)
     ASSERT_EQ(volume_calls.at.size(), 16u);
     EXPECT_EQ(volume_calls.at[15], D3DXVECTOR3(0.75f, 0.75f, 0.875f));
     EXPECT_EQ(volume_calls.texel[0], D3DXVECTOR3(0.5f, 0.5f, 0.25f));
+    // Each slice holds the values of its own calls.
+    D3DLOCKED_BOX box{};
+    ASSERT_EQ(volume->LockBox(0, &box, nullptr, D3DLOCK_READONLY), S_OK);
+    for (unsigned z = 0; z < 4; ++z) {
+        const D3DLOCKED_RECT slice{box.RowPitch,
+                                   static_cast<BYTE*>(box.pBits) + static_cast<std::ptrdiff_t>(z) * box.SlicePitch};
+        EXPECT_EQ(reds(slice), (std::vector<unsigned>{4 * z, 4 * z + 1, 4 * z + 2, 4 * z + 3})) << "slice " << z;
+    }
+    volume->UnlockBox(0);
 
     EXPECT_EQ(D3DXFillTexture(nullptr, record2D, &calls), D3DERR_INVALIDCALL);
     EXPECT_EQ(D3DXFillTexture(texture.get(), nullptr, &calls), D3DERR_INVALIDCALL);

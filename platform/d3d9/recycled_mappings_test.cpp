@@ -26,11 +26,15 @@ bool allZero(const Mapping& m)
 TEST(RecycledMappings, ComeBackZeroed)
 {
     const std::size_t length = 6 * kMiB;
+    void* given = nullptr;
     for (int round = 0; round < 20; ++round) {
         Mapping m = takeMapping(length);
         ASSERT_NE(m.start, nullptr);
         ASSERT_EQ(m.length, length);
+        if (given != nullptr)
+            EXPECT_EQ(m.start, given) << "round " << round << ": the mapping given back is not taken again";
         EXPECT_TRUE(allZero(m)) << "round " << round;
+        given = m.start;
         // A level uses a part inside its mapping.
         auto* used = static_cast<unsigned char*>(m.start) + 4096;
         std::memset(used, 0xCD, length - 2 * 4096);
@@ -48,6 +52,7 @@ TEST(RecycledMappings, ComeBackZeroed)
 
 TEST(RecycledMappings, KeepNoMoreThanTheirBound)
 {
+    const std::size_t before = keptMappingBytes(); // what earlier tests gave back
     std::vector<Mapping> taken;
     for (int i = 0; i < 6; ++i) {
         taken.push_back(takeMapping(40 * kMiB)); // never touched: no memory used
@@ -55,11 +60,14 @@ TEST(RecycledMappings, KeepNoMoreThanTheirBound)
     }
     for (const Mapping& m : taken)
         giveMapping(m, m.start, 0);
-    EXPECT_LE(keptMappingBytes(), 128 * kMiB);
-    EXPECT_GE(keptMappingBytes(), 80 * kMiB);
-    // Taking them again empties the store as far as it held them.
+    const std::size_t kept = keptMappingBytes();
+    EXPECT_LE(kept, 128 * kMiB);
+    EXPECT_GE(kept, before + 80 * kMiB);
+    // Taking as many again hands back every one kept: the store is left as
+    // it was before.
     for (Mapping& m : taken)
         m = takeMapping(40 * kMiB);
+    EXPECT_EQ(keptMappingBytes(), before);
     for (const Mapping& m : taken)
         EXPECT_TRUE(allZero(m));
     for (const Mapping& m : taken)
