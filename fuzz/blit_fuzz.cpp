@@ -45,7 +45,7 @@ private:
 UINT rowBytes(D3DFORMAT format, UINT width)
 {
     if (isBlockCompressed(format))
-        return (width + 3) / 4 * (format == D3DFMT_DXT1 ? 8 : 16);
+        return (width + 3) / 4 * blockBytes(format);
     if (isPairFormat(format))
         return (width + 1) / 2 * 4;
     for (const PixelFormatInfo& info : pixelFormatTable()) {

@@ -110,13 +110,6 @@ bool samePalette(const PixelCodec& a, const PixelCodec& b)
     return true;
 }
 
-UINT dxtBlockBytes(D3DFORMAT format)
-{
-    if (!isBlockCompressed(format))
-        return 0;
-    return format == D3DFMT_DXT1 ? 8 : 16;
-}
-
 // The region is whole blocks: it starts on a block boundary and ends on one
 // or at the image's edge (where the last blocks hold fewer pixels).
 bool blockAligned(const PixelCodec& codec)
@@ -201,7 +194,7 @@ Blitter::PathResult Blitter::CopySameFormat()
 
     // Block-compressed data copies whole blocks when both regions sit on
     // block boundaries.
-    const UINT block_bytes = dxtBlockBytes(src.format);
+    const UINT block_bytes = blockBytes(src.format);
     if (block_bytes == 0 || !blockAligned(src) || !blockAligned(dst))
         return PathResult::notMyCase();
     src.srgb = false;

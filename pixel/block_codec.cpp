@@ -10,6 +10,7 @@
 #include "pixel/codec_families.h"
 #include "pixel/dxt_blocks.h"
 #include "pixel/dxt_lanes.h"
+#include "pixel/format_table.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -43,13 +44,11 @@ public:
         , blockBytes_(block_bytes)
         , decoder_(decoder)
         , encoder_(encoder)
-        , extent_(region.extent)
         , alignedLeft_(regionBox.Left & ~3u)
         , alignedTop_(regionBox.Top & ~3u)
         , alignedRight_(roundUp(regionBox.Right))
-        , alignedBottom_(roundUp(regionBox.Bottom))
         , blocksAcross_((alignedRight_ - alignedLeft_) / 4)
-        , blockRows_((alignedBottom_ - alignedTop_) / 4)
+        , blockRows_((roundUp(regionBox.Bottom) - alignedTop_) / 4)
     {
         // Everything a blit writing rows in order needs is made here, so that
         // a shortage fails the codec's creation instead of dropping rows.
@@ -166,14 +165,14 @@ private:
     void startBlockRow(PendingBlockRow& pending, UINT block_top, UINT z)
     {
         finishEncodingOf(block_top, z);
-        const bool cut_above = block_top < regionBox.Top && regionBox.Top > extent_.Top;
-        const bool cut_below = block_top + 4 > regionBox.Bottom && regionBox.Bottom < extent_.Bottom;
+        const bool cut_above = block_top < regionBox.Top && regionBox.Top > extent.Top;
+        const bool cut_below = block_top + 4 > regionBox.Bottom && regionBox.Bottom < extent.Bottom;
         if (cut_above || cut_below) {
             decodeBlocks(pending.buffer, block_top, z, 0, blocksAcross_);
         } else {
-            if (alignedLeft_ < regionBox.Left && regionBox.Left > extent_.Left)
+            if (alignedLeft_ < regionBox.Left && regionBox.Left > extent.Left)
                 decodeBlocks(pending.buffer, block_top, z, 0, 1);
-            if (alignedRight_ > regionBox.Right && regionBox.Right < extent_.Right)
+            if (alignedRight_ > regionBox.Right && regionBox.Right < extent.Right)
                 decodeBlocks(pending.buffer, block_top, z, blocksAcross_ - 1, blocksAcross_);
         }
         for (UINT r = 0; r < 4; ++r) {
@@ -242,7 +241,7 @@ private:
         // Pixels past the image's edge repeat those inside it: a block one
         // pixel wide repeats column 0, two wide 0 1 0 1, three wide 0 1 2 1.
         static constexpr UINT kRepeat[4] = {0, 0, 0, 1};
-        const UINT rows = extent_.Bottom - block_top;
+        const UINT rows = extent.Bottom - block_top;
         const int count = static_cast<int>(std::min<UINT>(kEncodeLanes, blocksAcross_ - first));
         D3DXCOLOR blocks[kEncodeLanes][16];
         BYTE* out[kEncodeLanes];
@@ -251,7 +250,7 @@ private:
             D3DXCOLOR* block = blocks[l];
             for (UINT r = 0; r < 4; ++r)
                 std::memcpy(block + 4 * r, buffer + pixelOffset(r, 4 * b), sizeof(D3DXCOLOR) * 4);
-            const UINT cols = extent_.Right - (alignedLeft_ + 4 * b);
+            const UINT cols = extent.Right - (alignedLeft_ + 4 * b);
             if (cols < 4) {
                 for (UINT r = 0; r < 4 && r < rows; ++r)
                     for (UINT c = cols; c < 4; ++c)
@@ -284,10 +283,9 @@ private:
     const UINT blockBytes_;
     const BlockDecoder decoder_;
     const BlockEncoder encoder_;
-    const D3DBOX extent_;
     // The region widened to whole blocks; the base's box keeps image
     // coordinates, since these formats cannot address a pixel's bytes.
-    const UINT alignedLeft_, alignedTop_, alignedRight_, alignedBottom_;
+    const UINT alignedLeft_, alignedTop_, alignedRight_;
     const UINT blocksAcross_, blockRows_;
 
     std::unique_ptr<D3DXCOLOR, HeapDeleter> cache_;
@@ -306,8 +304,8 @@ template <D3DFORMAT Format>
 class DxtCodec final : public BlockCodec {
 public:
     explicit DxtCodec(const ImageRegion& region)
-        : BlockCodec(region, Format == D3DFMT_DXT1 ? 8 : 16,
-                     Format == D3DFMT_DXT2 || Format == D3DFMT_DXT3 ? 15.0f : 255.0f, decoder(), encoder())
+        : BlockCodec(region, blockBytes(Format), Format == D3DFMT_DXT2 || Format == D3DFMT_DXT3 ? 15.0f : 255.0f,
+                     decoder(), encoder())
     {}
 
 private:

@@ -16,7 +16,6 @@ namespace quillon {
 // Colour block (8 bytes): c0 and c1 as 5-6-5 words, then 2-bit indices,
 // pixel i in bits 2i and 2i + 1. c0 > c1 gives four colours, otherwise
 // three and transparent black.
-constexpr unsigned kColorBlockBytes = 8;
 // DXT2 to DXT5: 8 bytes of alpha before the colour block.
 constexpr unsigned kAlphaBlockBytes = 8;
 

@@ -96,6 +96,13 @@ bool isBlockCompressed(D3DFORMAT format)
            format == D3DFMT_DXT5;
 }
 
+UINT blockBytes(D3DFORMAT format)
+{
+    if (!isBlockCompressed(format))
+        return 0;
+    return format == D3DFMT_DXT1 ? 8 : 16;
+}
+
 bool isPairFormat(D3DFORMAT format)
 {
     return format == D3DFMT_YUY2 || format == D3DFMT_UYVY || format == D3DFMT_R8G8_B8G8 || format == D3DFMT_G8R8_G8B8;

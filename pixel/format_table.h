@@ -50,6 +50,9 @@ std::span<const PixelFormatInfo> pixelFormatTable();
 
 // DXT1 to DXT5: 4 x 4 blocks.
 bool isBlockCompressed(D3DFORMAT format);
+// Bytes of one 4 x 4 block: 8 for DXT1, 16 for DXT2 to DXT5, 0 for the
+// formats without blocks.
+UINT blockBytes(D3DFORMAT format);
 // YUY2, UYVY, R8G8_B8G8 and G8R8_G8B8: pixel pairs sharing chroma.
 bool isPairFormat(D3DFORMAT format);
 

@@ -43,8 +43,7 @@ public:
         , sharedShift_(shared_shift)
         , yuv_(yuv)
         , alignedLeft_(regionBox.Left & ~1u)
-        , alignedRight_((regionBox.Right + 1) & ~1u)
-        , pairWidth_(alignedRight_ - alignedLeft_)
+        , pairWidth_(((regionBox.Right + 1) & ~1u) - alignedLeft_)
     {
         cache_ = static_cast<D3DXCOLOR*>(heapAllocate(sizeof(D3DXCOLOR) * static_cast<std::size_t>(pairWidth_)));
     }
@@ -84,13 +83,12 @@ public:
     // previous one first; decodes it from memory when read.
     void FetchRow(UINT y, UINT z, bool read)
     {
-        if (y >= rowFirst_ && y < rowEnd_ && z >= sliceFirst_ && z < sliceEnd_)
+        if (cached_ && y == cachedRow_ && z == cachedSlice_)
             return;
         CommitRow();
-        rowFirst_ = y;
-        rowEnd_ = y + 1;
-        sliceFirst_ = z;
-        sliceEnd_ = z + 1;
+        cached_ = true;
+        cachedRow_ = y;
+        cachedSlice_ = z;
         if (read) {
             const BYTE* group = firstGroup(y, z);
             for (UINT k = 0; k < pairWidth_; k += 2, group += 4)
@@ -102,7 +100,7 @@ public:
     void CommitRow()
     {
         if (dirty_) {
-            BYTE* group = firstGroup(rowFirst_, sliceFirst_);
+            BYTE* group = firstGroup(cachedRow_, cachedSlice_);
             for (UINT k = 0; k < pairWidth_; k += 2, group += 4)
                 encodeGroup(group, cache_ + k);
             dirty_ = false;
@@ -174,12 +172,11 @@ private:
     const unsigned pixelShift_;
     const unsigned sharedShift_;
     const bool yuv_;
-    const UINT alignedLeft_;  // region left rounded down to a group
-    const UINT alignedRight_; // region right rounded up to a group
-    const UINT pairWidth_;    // cache entries: the whole groups the region touches
-    // The cached row and slice (absolute), as ranges; empty until the first fetch.
-    UINT rowFirst_ = 0, rowEnd_ = 0;
-    UINT sliceFirst_ = 0, sliceEnd_ = 0;
+    const UINT alignedLeft_; // region left rounded down to a group
+    const UINT pairWidth_;   // cache entries: the whole groups the region touches
+    // The cached row and slice (absolute), once the first fetch has made one.
+    bool cached_ = false;
+    UINT cachedRow_ = 0, cachedSlice_ = 0;
     D3DXCOLOR* cache_ = nullptr;
     bool dirty_ = false; // the cache holds changes not yet written back
 };

@@ -16,8 +16,6 @@ namespace quillon {
 
 namespace {
 
-constexpr DWORD kQueryUsages = 0x001F8000; // D3DUSAGE_QUERY_*: asked of the device, never given to it
-
 // What the steps decide, from the request and the decoded image.
 struct TexturePlan {
     D3DRESOURCETYPE type;

@@ -120,7 +120,7 @@ const DdsFormat* ddsFormatOf(D3DFORMAT format)
 void ddsLevelLayout(D3DFORMAT format, UINT width, UINT height, std::uint64_t& row_bytes, std::uint64_t& rows)
 {
     if (isBlockCompressed(format)) {
-        row_bytes = (static_cast<std::uint64_t>(width) + 3) / 4 * (format == D3DFMT_DXT1 ? 8 : 16);
+        row_bytes = (static_cast<std::uint64_t>(width) + 3) / 4 * blockBytes(format);
         rows = (static_cast<std::uint64_t>(height) + 3) / 4;
     } else if (isPairFormat(format)) {
         row_bytes = (static_cast<std::uint64_t>(width) + 1) / 2 * 4;

@@ -3,14 +3,11 @@
 #include <d3dx/texture_requirements.h>
 
 #include "base/refusal.h"
+#include "texture/texture_requirements.h"
 
 using namespace quillon;
 
 namespace {
-
-// The usage bits a caller may ask the requirement checks about but the
-// device's creation does not take.
-constexpr DWORD kCreatableUsage = 0xFFE07FFF;
 
 DWORD usageOf(DWORD usage) { return usage == D3DX_DEFAULT ? 0 : usage; }
 
@@ -25,7 +22,7 @@ HRESULT D3DXCreateTexture(IDirect3DDevice9* pDevice, UINT Width, UINT Height, UI
     const HRESULT hr = D3DXCheckTextureRequirements(pDevice, &Width, &Height, &MipLevels, Usage, &Format, Pool);
     if (FAILED(hr))
         return hr;
-    return pDevice->CreateTexture(Width, Height, MipLevels, Usage & kCreatableUsage, Format, Pool, ppTexture, nullptr);
+    return pDevice->CreateTexture(Width, Height, MipLevels, Usage & ~kQueryUsages, Format, Pool, ppTexture, nullptr);
 }
 
 HRESULT D3DXCreateCubeTexture(IDirect3DDevice9* pDevice, UINT Size, UINT MipLevels, DWORD Usage, D3DFORMAT Format,
@@ -37,7 +34,7 @@ HRESULT D3DXCreateCubeTexture(IDirect3DDevice9* pDevice, UINT Size, UINT MipLeve
     const HRESULT hr = D3DXCheckCubeTextureRequirements(pDevice, &Size, &MipLevels, Usage, &Format, Pool);
     if (FAILED(hr))
         return hr;
-    return pDevice->CreateCubeTexture(Size, MipLevels, Usage & kCreatableUsage, Format, Pool, ppCubeTexture, nullptr);
+    return pDevice->CreateCubeTexture(Size, MipLevels, Usage & ~kQueryUsages, Format, Pool, ppCubeTexture, nullptr);
 }
 
 HRESULT D3DXCreateVolumeTexture(IDirect3DDevice9* pDevice, UINT Width, UINT Height, UINT Depth, UINT MipLevels,
@@ -50,6 +47,6 @@ HRESULT D3DXCreateVolumeTexture(IDirect3DDevice9* pDevice, UINT Width, UINT Heig
         D3DXCheckVolumeTextureRequirements(pDevice, &Width, &Height, &Depth, &MipLevels, Usage, &Format, Pool);
     if (FAILED(hr))
         return hr;
-    return pDevice->CreateVolumeTexture(Width, Height, Depth, MipLevels, Usage & kCreatableUsage, Format, Pool,
+    return pDevice->CreateVolumeTexture(Width, Height, Depth, MipLevels, Usage & ~kQueryUsages, Format, Pool,
                                         ppVolumeTexture, nullptr);
 }

@@ -45,8 +45,10 @@ struct PngRead {
 // compressed stream could inflate to.
 constexpr std::uint64_t kMostInflation = 1032;
 
-// Ancillary chunks (text, profiles, unknown ones) may not ask for more than
-// this each, nor be kept in larger numbers; the pixels never go through them.
+// Ancillary chunks (text, profiles, unknown ones) may not inflate to more
+// than this each, nor be kept in larger numbers; the pixels never go through
+// them. (A chunk's stated length is reserved before this applies, so a
+// length past the file's end is refused when its header is read.)
 constexpr png_alloc_size_t kChunkMemoryMax = 8u << 20;
 constexpr png_uint_32 kChunkCountMax = 256;
 

@@ -8,6 +8,13 @@
 
 namespace quillon {
 
+// The usages asked of a device (D3DUSAGE_QUERY_LEGACYBUMPMAP to
+// _VERTEXTEXTURE) that are never given to it when a resource is created.
+inline constexpr DWORD kQueryUsages = D3DUSAGE_QUERY_LEGACYBUMPMAP | D3DUSAGE_QUERY_SRGBREAD | D3DUSAGE_QUERY_FILTER |
+                                      D3DUSAGE_QUERY_SRGBWRITE | D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING |
+                                      D3DUSAGE_QUERY_VERTEXTEXTURE;
+static_assert(kQueryUsages == 0x001F8000);
+
 // FormatDistance's answer for a candidate that may not stand in at all.
 inline constexpr UINT kFormatRejected = 0xFFFFFFFF;
 

@@ -67,7 +67,7 @@ DWORD errorOf(int error)
     case ENOTDIR: return static_cast<DWORD>(ERROR_FILE_NOT_FOUND);
     case EACCES:
     case EPERM:
-    case EISDIR: return 5; // ERROR_ACCESS_DENIED
+    case EISDIR: return static_cast<DWORD>(ERROR_ACCESS_DENIED);
     default: return static_cast<DWORD>(ERROR_INVALID_PARAMETER);
     }
 }
@@ -81,7 +81,7 @@ HANDLE openForReading(const char* name, DWORD access, DWORD disposition)
     const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
     struct stat status {};
     if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        SetLastError(fd < 0 ? errorOf(errno) : 5);
+        SetLastError(fd < 0 ? errorOf(errno) : static_cast<DWORD>(ERROR_ACCESS_DENIED));
         if (fd >= 0)
             ::close(fd);
         return INVALID_HANDLE_VALUE;
