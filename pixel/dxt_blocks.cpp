@@ -99,23 +99,6 @@ void decodeInterpolatedAlpha(D3DXCOLOR out[16], const BYTE* block)
     }
 }
 
-// The nearest single of k / steps - 1 for each step k, and its mirror.
-struct AlphaSteps {
-    float c[8], d[8];
-};
-
-constexpr AlphaSteps kSixSteps = {{1.0f, 0.8f, 0.6f, 0.4f, 0.2f, 0.0f}, {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f}};
-constexpr AlphaSteps kEightSteps = {
-    {7.0f / 7.0f, 6.0f / 7.0f, 5.0f / 7.0f, 4.0f / 7.0f, 3.0f / 7.0f, 2.0f / 7.0f, 1.0f / 7.0f, 0.0f},
-    {0.0f, 1.0f / 7.0f, 2.0f / 7.0f, 3.0f / 7.0f, 4.0f / 7.0f, 5.0f / 7.0f, 6.0f / 7.0f, 7.0f / 7.0f}};
-
-struct ColorSteps {
-    float c[4], d[4];
-};
-
-constexpr ColorSteps kThreeSteps = {{1.0f, 0.5f, 0.0f}, {0.0f, 0.5f, 1.0f}};
-constexpr ColorSteps kFourSteps = {{1.0f, kTwoThirds, kOneThird, 0.0f}, {0.0f, kOneThird, kTwoThirds, 1.0f}};
-
 // The 3-bit alpha indices of 16 pixels into bytes 2 to 7 of an alpha block.
 void storeAlphaIndices(BYTE* block, const int indices[16])
 {
@@ -204,7 +187,7 @@ void UnpremultiplyAlpha(D3DXCOLOR pixels[16])
 
 void OptimizeColorEndpoints(WeightedRgb& x, WeightedRgb& y, const WeightedRgb points[16], int steps)
 {
-    const ColorSteps& weights = steps == 3 ? kThreeSteps : kFourSteps;
+    const StepWeights& weights = steps == 3 ? kThreeSteps : kFourSteps;
     x = kWeights;
     y = {0.0f, 0.0f, 0.0f};
     for (int i = 0; i < 16; ++i) {
@@ -287,7 +270,7 @@ void OptimizeColorEndpoints(WeightedRgb& x, WeightedRgb& y, const WeightedRgb po
 
 void OptimizeAlphaEndpoints(float& x, float& y, const float points[16], int steps)
 {
-    const AlphaSteps& weights = steps == 6 ? kSixSteps : kEightSteps;
+    const StepWeights& weights = steps == 6 ? kSixSteps : kEightSteps;
     const bool fixed_ends = steps == 6;
     x = 1.0f;
     y = 0.0f;
@@ -402,8 +385,6 @@ void EncodeColorBlock(const D3DXCOLOR pixels[16], void* out, bool allow_transpar
         std::swap(c0, c1);
         std::swap(palette[0], palette[1]);
     }
-    static constexpr int kThreeMap[3] = {0, 2, 1};
-    static constexpr int kFourMap[4] = {0, 2, 3, 1};
     const int* map = steps == 3 ? kThreeMap : kFourMap;
     if (steps == 3) {
         palette[2] = between(palette[0], palette[1], 0.5f);
@@ -517,8 +498,6 @@ void EncodeDXT5Block(void* block, const D3DXCOLOR in[16])
     }
 
     float values[8];
-    static constexpr int kSixMap[6] = {0, 2, 3, 4, 5, 1};
-    static constexpr int kEightMap[8] = {0, 2, 3, 4, 5, 6, 7, 1};
     const int* map;
     if (steps == 6) {
         bytes[0] = static_cast<BYTE>(lo);

@@ -56,6 +56,26 @@ constexpr float k31 = 1.0f / 31.0f;
 constexpr float k63 = 1.0f / 63.0f;
 constexpr float k255 = 1.0f / 255.0f;
 
+// The steps of the endpoint fits: step k lies at X * c[k] + Y * d[k], each
+// weight the nearest single of its quotient; entries past the last step
+// are 0, so the lane encoders can look any of them up in eight lanes.
+struct StepWeights {
+    float c[8], d[8];
+};
+
+inline constexpr StepWeights kThreeSteps = {{1.0f, 0.5f, 0.0f}, {0.0f, 0.5f, 1.0f}};
+inline constexpr StepWeights kFourSteps = {{1.0f, kTwoThirds, kOneThird, 0.0f}, {0.0f, kOneThird, kTwoThirds, 1.0f}};
+inline constexpr StepWeights kSixSteps = {{1.0f, 0.8f, 0.6f, 0.4f, 0.2f, 0.0f}, {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f}};
+inline constexpr StepWeights kEightSteps = {
+    {7.0f / 7.0f, 6.0f / 7.0f, 5.0f / 7.0f, 4.0f / 7.0f, 3.0f / 7.0f, 2.0f / 7.0f, 1.0f / 7.0f, 0.0f},
+    {0.0f, 1.0f / 7.0f, 2.0f / 7.0f, 3.0f / 7.0f, 4.0f / 7.0f, 5.0f / 7.0f, 6.0f / 7.0f, 7.0f / 7.0f}};
+
+// The block index of each step, for 3, 4, 6 and 8 steps (padded to eight).
+inline constexpr int kThreeMap[8] = {0, 2, 1};
+inline constexpr int kFourMap[8] = {0, 2, 3, 1};
+inline constexpr int kSixMap[8] = {0, 2, 3, 4, 5, 1};
+inline constexpr int kEightMap[8] = {0, 2, 3, 4, 5, 6, 7, 1};
+
 // Red and blue measured against green, from the luminance weights, and back.
 constexpr WeightedRgb kWeights = {0.2125f / 0.7154f, 1.0f, 0.0721f / 0.7154f};
 constexpr WeightedRgb kInverseWeights = {0.7154f / 0.2125f, 1.0f, 0.7154f / 0.0721f};

@@ -144,8 +144,6 @@ QUILLON_LANES Rgb weightedFrom565(I word)
 // OptimizeColorEndpoints on each lane; three marks the lanes of 3 steps.
 QUILLON_LANES void fitColorEndpoints(Rgb& x, Rgb& y, const Rgb* points, F three)
 {
-    static constexpr float kC3[8] = {1.0f, 0.5f, 0.0f}, kD3[8] = {0.0f, 0.5f, 1.0f};
-    static constexpr float kC4[8] = {1.0f, kTwoThirds, kOneThird, 0.0f}, kD4[8] = {0.0f, kOneThird, kTwoThirds, 1.0f};
     const F last = pick(three, splat(2.0f), splat(3.0f));
     const I last_step = pickInt(three, splatInt(2), splatInt(3));
 
@@ -202,8 +200,8 @@ QUILLON_LANES void fitColorEndpoints(Rgb& x, Rgb& y, const Rgb* points, F three)
             const Rgb& p = points[i];
             const F dot = add(add(mul(sub(p.b, x.b), d.b), mul(sub(p.g, x.g), d.g)), mul(sub(p.r, x.r), d.r));
             const I k = pickInt(ge(dot, last), last_step, roundedStep(dot, last_step));
-            const F c = pick(three, lookup(kC3, k), lookup(kC4, k));
-            const F e = pick(three, lookup(kD3, k), lookup(kD4, k));
+            const F c = pick(three, lookup(kThreeSteps.c, k), lookup(kFourSteps.c, k));
+            const F e = pick(three, lookup(kThreeSteps.d, k), lookup(kFourSteps.d, k));
             const Rgb diff = {sub(add(mul(x.r, c), mul(y.r, e)), p.r), sub(add(mul(x.g, c), mul(y.g, e)), p.g),
                               sub(add(mul(x.b, c), mul(y.b, e)), p.b)};
             const F fc = mul(c, splat(0.125f)), fd = mul(e, splat(0.125f));
@@ -281,7 +279,6 @@ QUILLON_LANES ColorBlocks encodeColorBlocks(const F* r, const F* g, const F* b, 
     const F scale = div(last, add(add(mul(dir.r, dir.r), mul(dir.g, dir.g)), mul(dir.b, dir.b)));
     dir = pickRgb(same, {none(), none(), none()}, {mul(dir.r, scale), mul(dir.g, scale), mul(dir.b, scale)});
 
-    static constexpr int kMap3[8] = {0, 2, 1}, kMap4[8] = {0, 2, 3, 1};
     I indices = _mm256_setzero_si256();
     for (int i = 0; i < 16; ++i)
         error_r[i] = error_g[i] = error_b[i] = none();
@@ -291,7 +288,7 @@ QUILLON_LANES ColorBlocks encodeColorBlocks(const F* r, const F* g, const F* b, 
                        add(mul(splat(kWeights.b), b[i]), error_b[i])};
         const F dot = add(add(mul(sub(c.r, p0.r), dir.r), mul(sub(c.g, p0.g), dir.g)), mul(sub(c.b, p0.b), dir.b));
         const I step = roundedStep(dot, last_step);
-        I index = pickInt(three, lookupInt(kMap3, step), lookupInt(kMap4, step));
+        I index = pickInt(three, lookupInt(kThreeMap, step), lookupInt(kFourMap, step));
         index = pickInt(ge(dot, last), splatInt(1), index);
         index = pickInt(le(dot, none()), _mm256_setzero_si256(), index);
         index = pickInt(transparent, splatInt(3), index);
@@ -320,11 +317,6 @@ QUILLON_LANES ColorBlocks encodeColorBlocks(const F* r, const F* g, const F* b, 
 // OptimizeAlphaEndpoints on each lane; six marks the lanes of 6 steps.
 QUILLON_LANES void fitAlphaEndpoints(F& x, F& y, const F* points, F six)
 {
-    static constexpr float kC6[8] = {1.0f, 0.8f, 0.6f, 0.4f, 0.2f, 0.0f}, kD6[8] = {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f};
-    static constexpr float kC8[8] = {7.0f / 7.0f, 6.0f / 7.0f, 5.0f / 7.0f, 4.0f / 7.0f,
-                                     3.0f / 7.0f, 2.0f / 7.0f, 1.0f / 7.0f, 0.0f};
-    static constexpr float kD8[8] = {0.0f,        1.0f / 7.0f, 2.0f / 7.0f, 3.0f / 7.0f,
-                                     4.0f / 7.0f, 5.0f / 7.0f, 6.0f / 7.0f, 7.0f / 7.0f};
     const F last = pick(six, splat(5.0f), splat(7.0f));
     const I last_step = pickInt(six, splatInt(5), splatInt(7));
     const F zero = none(), one = splat(1.0f), half = splat(0.5f);
@@ -352,8 +344,8 @@ QUILLON_LANES void fitAlphaEndpoints(F& x, F& y, const F* points, F six)
                 both(six, either(both(low, ge(mul(x, half), p)), both(high, le(mul(add(y, one), half), p))));
             I k = pickInt(high, last_step, roundedStep(dot, last_step));
             k = pickInt(low, _mm256_setzero_si256(), k);
-            const F c = pick(six, lookup(kC6, k), lookup(kC8, k));
-            const F d = pick(six, lookup(kD6, k), lookup(kD8, k));
+            const F c = pick(six, lookup(kSixSteps.c, k), lookup(kEightSteps.c, k));
+            const F d = pick(six, lookup(kSixSteps.d, k), lookup(kEightSteps.d, k));
             const F diff = sub(p, add(mul(x, c), mul(y, d)));
             const F in = butNot(allLanes(), left_out);
             dx = pick(in, add(dx, mul(diff, c)), dx);
@@ -426,7 +418,6 @@ QUILLON_LANES AlphaBlocks encodeAlphaBlocks(const F* a)
     const F scale = pick(eq(values[0], values[1]), zero, div(last, sub(values[1], values[0])));
     const F flat = eq(scale, zero);
 
-    static constexpr int kMap6[8] = {0, 2, 3, 4, 5, 1}, kMap8[8] = {0, 2, 3, 4, 5, 6, 7, 1};
     I halves[2] = {_mm256_setzero_si256(), _mm256_setzero_si256()};
     for (int i = 0; i < 16; ++i)
         error[i] = zero;
@@ -436,7 +427,7 @@ QUILLON_LANES AlphaBlocks encodeAlphaBlocks(const F* a)
         const F low = le(dot, zero), high = butNot(ge(dot, last), low);
         const F near_one = both(six, le(mul(add(values[1], one), half), v));
         const I step = roundedStep(dot, last_step);
-        I index = pickInt(six, lookupInt(kMap6, step), lookupInt(kMap8, step));
+        I index = pickInt(six, lookupInt(kSixMap, step), lookupInt(kEightMap, step));
         index = pickInt(high, pickInt(near_one, splatInt(7), splatInt(1)), index);
         // On one level both ends sit there: a pixel nearer the fixed 1 takes it.
         const I at_low = pickInt(both(six, ge(mul(values[0], half), v)), splatInt(6),
