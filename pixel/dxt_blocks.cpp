@@ -18,19 +18,11 @@ static_assert(std::bit_cast<std::uint32_t>(kWeights.r) == 0x3E981530u &&
 static_assert(std::bit_cast<std::uint32_t>(kInverseWeights.r) == 0x4057762Eu &&
               std::bit_cast<std::uint32_t>(kInverseWeights.b) == 0x411EC1DDu);
 
-std::uint16_t load16(const BYTE* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t load32(const BYTE* p)
-{
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-void store16(BYTE* p, std::uint16_t v)
-{
-    p[0] = static_cast<BYTE>(v);
-    p[1] = static_cast<BYTE>(v >> 8);
-}
-void store32(BYTE* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
+// Little-endian words of a block.
+inline std::uint16_t load16(const BYTE* p) { return codec_detail::loadPixel<std::uint16_t, 2>(p); }
+inline std::uint32_t load32(const BYTE* p) { return codec_detail::loadPixel<std::uint32_t, 4>(p); }
+inline void store16(BYTE* p, std::uint16_t v) { codec_detail::storePixel<std::uint16_t, 2>(p, v); }
+inline void store32(BYTE* p, std::uint32_t v) { codec_detail::storePixel<std::uint32_t, 4>(p, v); }
 
 // a + (b - a) * t on all four channels.
 D3DXCOLOR between(const D3DXCOLOR& a, const D3DXCOLOR& b, float t)

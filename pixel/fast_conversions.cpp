@@ -59,12 +59,8 @@ constexpr ByteLayout kByteSources[] = {
     {D3DFMT_L8, 1, {0, 0, 0, -1}, Word::Luminance, {2, 1, 0, -1}},
     {D3DFMT_A8L8, 2, {0, 0, 0, 1}, Word::LuminanceAlpha, {2, 1, 0, 3}},
 };
-constexpr ByteLayout kByteDestinations[] = {
-    {D3DFMT_A8R8G8B8, 4, {2, 1, 0, 3}, Word::Four, {2, 1, 0, 3}},
-    {D3DFMT_X8R8G8B8, 4, {2, 1, 0, -1}, Word::Four, {2, 1, 0, -1}},
-    {D3DFMT_A8B8G8R8, 4, {0, 1, 2, 3}, Word::Four, {0, 1, 2, 3}},
-    {D3DFMT_X8B8G8R8, 4, {0, 1, 2, -1}, Word::Four, {0, 1, 2, -1}},
-};
+// The destinations: the first four sources, the four-byte formats.
+constexpr std::size_t kByteDestinations = 4;
 
 const ByteLayout* findLayout(const ByteLayout* first, const ByteLayout* last, D3DFORMAT format)
 {
@@ -501,7 +497,7 @@ std::optional<FastRowConverter> findFastConversion(const PixelCodec& source, con
     FastRowConverter converter;
     RowParams& params = converter.params_;
     const bool vectors = vectorsAllowed();
-    const ByteLayout* to = findLayout(std::begin(kByteDestinations), std::end(kByteDestinations), destination.format);
+    const ByteLayout* to = findLayout(kByteSources, kByteSources + kByteDestinations, destination.format);
     if (to != nullptr && source.format == D3DFMT_P8) {
         if (!encodePalette(source, destination, *to, params.table))
             return std::nullopt;

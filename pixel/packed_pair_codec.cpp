@@ -19,19 +19,15 @@ namespace {
 
 // truncate(single(v + 0.5)): rounds half up for positive values and toward
 // zero for negative ones, which is how the stored bytes are rounded.
-inline std::int32_t truncateHalfUp(float v) { return _mm_cvtt_ss2si(_mm_set_ss(v + 0.5f)); }
+inline std::int32_t truncateHalfUp(float v) { return quantize(v, 1.0f, 0.5f); }
 
 inline std::int32_t clampByte(std::int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
 inline float clampUnit(float x) { return x < 0.0f ? 0.0f : (x < 1.0f ? x : 1.0f); }
 
-inline std::uint32_t loadWord(const BYTE* p) { return static_cast<std::uint32_t>(p[0] | p[1] << 8); }
-
-inline void storeWord(BYTE* p, std::uint32_t v)
-{
-    p[0] = static_cast<BYTE>(v);
-    p[1] = static_cast<BYTE>(v >> 8);
-}
+// A 16-bit little-endian word of a group.
+inline std::uint32_t loadWord(const BYTE* p) { return loadPixel<std::uint32_t, 2>(p); }
+inline void storeWord(BYTE* p, std::uint32_t v) { storePixel<std::uint32_t, 2>(p, v); }
 
 class PackedPairCodec : public PixelCodec {
 public:
