@@ -42,6 +42,31 @@ void cubeDirection(UINT face, float u, float v, float s, D3DXVECTOR3& direction,
                        : D3DXVECTOR3(two_s, two_s, 0.0f);
 }
 
+// Locks one surface or volume (of width x height x depth texels) and fills
+// every texel with valueAt(x, y, z), row by row through a codec for its
+// format; row holds width entries.
+template <typename Lock, typename Resource, typename ValueAt>
+HRESULT fillLocked(Resource* resource, DWORD flags, UINT width, UINT height, UINT depth, D3DXCOLOR* row,
+                   ValueAt&& valueAt)
+{
+    Lock lock;
+    ImageRegion region;
+    HRESULT hr = lock.Lock(region, resource, nullptr, nullptr, 0, flags);
+    if (FAILED(hr))
+        return hr;
+    PixelCodecPtr codec;
+    if (FAILED(hr = fillCodec(region, codec)))
+        return hr;
+    for (UINT z = 0; z < depth; ++z) {
+        for (UINT y = 0; y < height; ++y) {
+            for (UINT x = 0; x < width; ++x)
+                row[x] = valueAt(x, y, z);
+            codec->EncodeRow(y, z, row);
+        }
+    }
+    return S_OK;
+}
+
 } // namespace
 
 HRESULT D3DXFillTexture(IDirect3DTexture9* pTexture, LPD3DXFILL2D pFunction, LPVOID pData)
@@ -61,24 +86,17 @@ HRESULT D3DXFillTexture(IDirect3DTexture9* pTexture, LPD3DXFILL2D pFunction, LPV
         if (FAILED(hr = pTexture->GetLevelDesc(level, &desc)) ||
             FAILED(hr = pTexture->GetSurfaceLevel(level, surface.put())))
             return hr;
-        SurfaceLock lock;
-        ImageRegion region;
-        if (FAILED(hr = lock.Lock(region, surface.get(), nullptr, nullptr, 0, level == 0 ? kLockOverwrite : 0)))
-            return hr;
-        PixelCodecPtr codec;
-        if (FAILED(hr = fillCodec(region, codec)))
-            return hr;
         const D3DXVECTOR2 texel(1.0f / static_cast<float>(desc.Width), 1.0f / static_cast<float>(desc.Height));
-        for (UINT y = 0; y < desc.Height; ++y) {
-            for (UINT x = 0; x < desc.Width; ++x) {
-                const D3DXVECTOR2 at((static_cast<float>(x) + 0.5f) * texel.x,
-                                     (static_cast<float>(y) + 0.5f) * texel.y);
-                D3DXVECTOR4 value(0.0f, 0.0f, 0.0f, 0.0f);
-                pFunction(&value, &at, &texel, pData);
-                row[x] = colorOf(value);
-            }
-            codec->EncodeRow(y, 0, row.get());
-        }
+        hr = fillLocked<SurfaceLock>(surface.get(), level == 0 ? kLockOverwrite : 0, desc.Width, desc.Height, 1,
+                                     row.get(), [&](UINT x, UINT y, UINT) {
+                                         const D3DXVECTOR2 at((static_cast<float>(x) + 0.5f) * texel.x,
+                                                              (static_cast<float>(y) + 0.5f) * texel.y);
+                                         D3DXVECTOR4 value(0.0f, 0.0f, 0.0f, 0.0f);
+                                         pFunction(&value, &at, &texel, pData);
+                                         return colorOf(value);
+                                     });
+        if (FAILED(hr))
+            return hr;
     }
     return S_OK;
 }
@@ -103,25 +121,18 @@ HRESULT D3DXFillCubeTexture(IDirect3DCubeTexture9* pCubeTexture, LPD3DXFILL3D pF
             ComRef<IDirect3DSurface9> surface;
             if (FAILED(hr = pCubeTexture->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(face), level, surface.put())))
                 return hr;
-            SurfaceLock lock;
-            ImageRegion region;
             const DWORD flags = level == 0 && face == 0 ? kLockOverwrite : 0;
-            if (FAILED(hr = lock.Lock(region, surface.get(), nullptr, nullptr, 0, flags)))
+            hr = fillLocked<SurfaceLock>(surface.get(), flags, desc.Width, desc.Height, 1, row.get(),
+                                         [&](UINT x, UINT y, UINT) {
+                                             D3DXVECTOR3 direction, texel;
+                                             cubeDirection(face, static_cast<float>(2 * x + 1) * s,
+                                                           static_cast<float>(2 * y + 1) * s, s, direction, texel);
+                                             D3DXVECTOR4 value(0.0f, 0.0f, 0.0f, 0.0f);
+                                             pFunction(&value, &direction, &texel, pData);
+                                             return colorOf(value);
+                                         });
+            if (FAILED(hr))
                 return hr;
-            PixelCodecPtr codec;
-            if (FAILED(hr = fillCodec(region, codec)))
-                return hr;
-            for (UINT y = 0; y < desc.Height; ++y) {
-                const float v = static_cast<float>(2 * y + 1) * s;
-                for (UINT x = 0; x < desc.Width; ++x) {
-                    D3DXVECTOR3 direction, texel;
-                    cubeDirection(face, static_cast<float>(2 * x + 1) * s, v, s, direction, texel);
-                    D3DXVECTOR4 value(0.0f, 0.0f, 0.0f, 0.0f);
-                    pFunction(&value, &direction, &texel, pData);
-                    row[x] = colorOf(value);
-                }
-                codec->EncodeRow(y, 0, row.get());
-            }
         }
     }
     return S_OK;
@@ -144,28 +155,19 @@ HRESULT D3DXFillVolumeTexture(IDirect3DVolumeTexture9* pVolumeTexture, LPD3DXFIL
         if (FAILED(hr = pVolumeTexture->GetLevelDesc(level, &desc)) ||
             FAILED(hr = pVolumeTexture->GetVolumeLevel(level, volume.put())))
             return hr;
-        VolumeLock lock;
-        ImageRegion region;
-        if (FAILED(hr = lock.Lock(region, volume.get(), nullptr, nullptr, 0, level == 0 ? kLockOverwrite : 0)))
-            return hr;
-        PixelCodecPtr codec;
-        if (FAILED(hr = fillCodec(region, codec)))
-            return hr;
         const D3DXVECTOR3 texel(1.0f / static_cast<float>(desc.Width), 1.0f / static_cast<float>(desc.Height),
                                 1.0f / static_cast<float>(desc.Depth));
-        for (UINT z = 0; z < desc.Depth; ++z) {
-            for (UINT y = 0; y < desc.Height; ++y) {
-                for (UINT x = 0; x < desc.Width; ++x) {
-                    const D3DXVECTOR3 at((static_cast<float>(x) + 0.5f) * texel.x,
-                                         (static_cast<float>(y) + 0.5f) * texel.y,
-                                         (static_cast<float>(z) + 0.5f) * texel.z);
-                    D3DXVECTOR4 value(0.0f, 0.0f, 0.0f, 0.0f);
-                    pFunction(&value, &at, &texel, pData);
-                    row[x] = colorOf(value);
-                }
-                codec->EncodeRow(y, z, row.get());
-            }
-        }
+        hr = fillLocked<VolumeLock>(volume.get(), level == 0 ? kLockOverwrite : 0, desc.Width, desc.Height, desc.Depth,
+                                    row.get(), [&](UINT x, UINT y, UINT z) {
+                                        const D3DXVECTOR3 at((static_cast<float>(x) + 0.5f) * texel.x,
+                                                             (static_cast<float>(y) + 0.5f) * texel.y,
+                                                             (static_cast<float>(z) + 0.5f) * texel.z);
+                                        D3DXVECTOR4 value(0.0f, 0.0f, 0.0f, 0.0f);
+                                        pFunction(&value, &at, &texel, pData);
+                                        return colorOf(value);
+                                    });
+        if (FAILED(hr))
+            return hr;
     }
     return S_OK;
 }
