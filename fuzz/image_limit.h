@@ -6,8 +6,12 @@
 
 #include "texture/decoded_image.h"
 
+#include <cstdint>
+
+inline constexpr std::uint64_t kFuzzImagePixels = 1u << 16;
+
 inline void limitImagesForFuzzing()
 {
-    static const bool limited = (quillon::setImagePixelLimit(1u << 16), true);
+    static const bool limited = (quillon::setImagePixelLimit(kFuzzImagePixels), true);
     (void)limited;
 }
