@@ -8,6 +8,7 @@
 #include "texture/decoded_image.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -33,12 +34,7 @@ DWORD field(const BYTE* file, std::size_t at)
 // The levels of a full chain from these sizes: no file needs more.
 UINT fullChain(UINT width, UINT height, UINT depth)
 {
-    UINT largest = std::max({width, height, depth}), levels = 1;
-    while (largest > 1) {
-        largest /= 2;
-        ++levels;
-    }
-    return levels;
+    return std::max(1u, static_cast<UINT>(std::bit_width(std::max({width, height, depth}))));
 }
 
 } // namespace

@@ -27,6 +27,14 @@ using namespace quillon;
 
 namespace {
 
+// A buffer of size bytes for a file; a buffer holds at most 4 GiB - 1.
+HRESULT newBuffer(std::uint64_t size, ComRef<ID3DXBuffer>& buffer)
+{
+    if (size > UINT32_MAX)
+        return refuse(D3DERR_INVALIDCALL, "saving: a file of %llu bytes", static_cast<unsigned long long>(size));
+    return D3DXCreateBuffer(static_cast<DWORD>(size), buffer.put());
+}
+
 // What one file holds: the format, the top level's size and how many
 // levels and faces.
 struct DdsLayout {
@@ -63,10 +71,8 @@ HRESULT writeDds(const DdsLayout& layout, const LevelWriter& write, LPD3DXBUFFER
             d = d > 1 ? d / 2 : 1;
         }
     }
-    if (bytes > UINT32_MAX)
-        return refuse(D3DERR_INVALIDCALL, "a DDS file of %llu bytes", static_cast<unsigned long long>(bytes));
     ComRef<ID3DXBuffer> buffer;
-    HRESULT hr = D3DXCreateBuffer(static_cast<DWORD>(bytes), buffer.put());
+    HRESULT hr = newBuffer(bytes, buffer);
     if (FAILED(hr))
         return hr;
     auto* file = static_cast<BYTE*>(buffer->GetBufferPointer());
@@ -155,10 +161,8 @@ constexpr int kJpegQuality = 90;
 
 HRESULT copyToBuffer(const BYTE* bytes, std::size_t size, LPD3DXBUFFER* out)
 {
-    if (size > UINT32_MAX)
-        return refuse(D3DERR_INVALIDCALL, "saving: a file of %zu bytes", size);
     ComRef<ID3DXBuffer> buffer;
-    const HRESULT hr = D3DXCreateBuffer(static_cast<DWORD>(size), buffer.put());
+    const HRESULT hr = newBuffer(size, buffer);
     if (FAILED(hr))
         return hr;
     if (size != 0)
@@ -206,10 +210,8 @@ HRESULT writeFlat(D3DXIMAGE_FILEFORMAT type, D3DFORMAT format, UINT width, UINT 
     const std::size_t bytes = type == D3DXIFF_TGA   ? TgaBytes(image)
                               : type == D3DXIFF_PPM ? PpmBytes(image)
                                                     : BmpBytes(image, type == D3DXIFF_BMP);
-    if (bytes > UINT32_MAX)
-        return refuse(D3DERR_INVALIDCALL, "saving: a file of %zu bytes", bytes);
     ComRef<ID3DXBuffer> buffer;
-    if (FAILED(hr = D3DXCreateBuffer(static_cast<DWORD>(bytes), buffer.put())))
+    if (FAILED(hr = newBuffer(bytes, buffer)))
         return hr;
     auto* file = static_cast<BYTE*>(buffer->GetBufferPointer());
     if (type == D3DXIFF_TGA)

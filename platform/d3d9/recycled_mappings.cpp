@@ -49,7 +49,7 @@ public:
                 std::memset(entry.dirty, 0, entry.used);
                 return entry.mapping;
             }
-            if (!zeroing_ || zeroingLength_ != length)
+            if (zeroingLength_ != length)
                 break;
             changed_.wait(lock);
         }
@@ -102,12 +102,11 @@ private:
             }
             Kept entry = waiting_.front();
             waiting_.pop_front();
-            zeroing_ = true;
             zeroingLength_ = entry.mapping.length;
             lock.unlock();
             std::memset(entry.dirty, 0, entry.used);
             lock.lock();
-            zeroing_ = false;
+            zeroingLength_ = 0;
             entry.since = std::chrono::steady_clock::now();
             ready_.push_back(entry);
             changed_.notify_all();
@@ -135,11 +134,10 @@ private:
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<Kept> waiting_; // given back, not yet zeroed
-    std::vector<Kept> ready_;  // zeroed
-    std::size_t kept_ = 0;     // bytes of both lists and the one being zeroed
-    bool zeroing_ = false;
-    std::size_t zeroingLength_ = 0;
+    std::deque<Kept> waiting_;      // given back, not yet zeroed
+    std::vector<Kept> ready_;       // zeroed
+    std::size_t kept_ = 0;          // bytes of both lists and the one being zeroed
+    std::size_t zeroingLength_ = 0; // of the mapping being zeroed, 0 when none
     bool started_ = false;
 };
 
