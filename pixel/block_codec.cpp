@@ -340,13 +340,7 @@ bool newDxtCodec(const ImageRegion& region, PixelCodecPtr& codec)
     codec.reset();
     if (region.region.Right > UINT32_MAX - 3 || region.region.Bottom > UINT32_MAX - 3)
         return true;
-    auto* made = new (std::nothrow) DxtCodec<Format>(region);
-    if (made != nullptr && !made->complete()) {
-        delete made;
-        made = nullptr;
-    }
-    codec.reset(made);
-    return true;
+    return newCompleteCodec<DxtCodec<Format>>(region, codec);
 }
 
 } // namespace

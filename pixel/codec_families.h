@@ -583,6 +583,21 @@ bool newLayoutCodec(const ImageRegion& region, PixelCodecPtr& codec)
     return true;
 }
 
+// A codec that takes its memory when made (complete() says it got it): none
+// when it did not, as when the heap refuses the codec itself, so that a blit
+// reports the shortage instead of writing nothing.
+template <typename Codec>
+bool newCompleteCodec(const ImageRegion& region, PixelCodecPtr& codec)
+{
+    auto* made = new (std::nothrow) Codec(region);
+    if (made != nullptr && !made->complete()) {
+        delete made;
+        made = nullptr;
+    }
+    codec.reset(made);
+    return true;
+}
+
 } // namespace codec_detail
 
 } // namespace quillon

@@ -46,7 +46,7 @@ public:
 
     // A codec without its row cache could move no row; the factory hands
     // none out, so the blit reports the shortage instead of writing nothing.
-    bool hasCache() const { return cache_ != nullptr; }
+    bool complete() const { return cache_ != nullptr; }
 
     ~PackedPairCodec() override
     {
@@ -184,18 +184,6 @@ public:
     explicit PackedPairCodecOf(const ImageRegion& region) : PackedPairCodec(region, kPixelShift, kSharedShift, kYuv) {}
 };
 
-template <typename Codec>
-bool newPair(const ImageRegion& region, PixelCodecPtr& codec)
-{
-    auto* made = new (std::nothrow) Codec(region);
-    if (made != nullptr && !made->hasCache()) {
-        delete made;
-        made = nullptr;
-    }
-    codec.reset(made);
-    return true;
-}
-
 } // namespace
 
 bool newPackedPairCodec(const ImageRegion& region, PixelCodecPtr& codec)
@@ -203,10 +191,10 @@ bool newPackedPairCodec(const ImageRegion& region, PixelCodecPtr& codec)
     // Bytes in memory: YUY2 Y0 U Y1 V, UYVY U Y0 V Y1, R8G8_B8G8 G0 R G1 B,
     // G8R8_G8B8 R G0 B G1.
     switch (region.format) {
-    case D3DFMT_YUY2: return newPair<PackedPairCodecOf<D3DFMT_YUY2, 0, 8, true>>(region, codec);
-    case D3DFMT_UYVY: return newPair<PackedPairCodecOf<D3DFMT_UYVY, 8, 0, true>>(region, codec);
-    case D3DFMT_R8G8_B8G8: return newPair<PackedPairCodecOf<D3DFMT_R8G8_B8G8, 0, 8, false>>(region, codec);
-    case D3DFMT_G8R8_G8B8: return newPair<PackedPairCodecOf<D3DFMT_G8R8_G8B8, 8, 0, false>>(region, codec);
+    case D3DFMT_YUY2: return newCompleteCodec<PackedPairCodecOf<D3DFMT_YUY2, 0, 8, true>>(region, codec);
+    case D3DFMT_UYVY: return newCompleteCodec<PackedPairCodecOf<D3DFMT_UYVY, 8, 0, true>>(region, codec);
+    case D3DFMT_R8G8_B8G8: return newCompleteCodec<PackedPairCodecOf<D3DFMT_R8G8_B8G8, 0, 8, false>>(region, codec);
+    case D3DFMT_G8R8_G8B8: return newCompleteCodec<PackedPairCodecOf<D3DFMT_G8R8_G8B8, 8, 0, false>>(region, codec);
     default: return false;
     }
 }
