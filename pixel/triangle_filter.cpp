@@ -269,23 +269,28 @@ struct RowTargets {
 // weight is wx * weight_y, times weight_z on volumes. The rows share the
 // pixel and weight loads; each row's sums take the same steps in the same
 // order as if it were added alone. kPerColumn 0 takes the count of pairs
-// from columns.
+// from columns. The loops over rows and pairs are unrolled by request: at
+// -O2 GCC keeps them, and the sums with them, in memory.
 template <UINT kRows, UINT kPerColumn, bool kVolume>
 void addColumnsOf(const RowTargets& t, UINT first, UINT end, const D3DXCOLOR* pixels, const ColumnTaps& columns)
 {
     const UINT count = kPerColumn != 0 ? kPerColumn : columns.perColumn();
     const TentPair* tap = columns.taps() + static_cast<std::size_t>(first) * count;
     __m128 wy[kRows];
+#pragma GCC unroll 8
     for (UINT p = 0; p < kRows; ++p)
         wy[p] = _mm_set1_ps(t.weightY[p]);
     const __m128 wz = _mm_set1_ps(t.weightZ);
     for (UINT v = first; v < end; ++v) {
         __m128 sum[kRows];
+#pragma GCC unroll 8
         for (UINT p = 0; p < kRows; ++p)
             sum[p] = t.fresh[p] ? _mm_setzero_ps() : load(t.out[p][v]);
+#pragma GCC unroll 8
         for (UINT k = 0; k < count; ++k, ++tap) {
             const __m128 pixel = load(pixels[tap->index]);
             const __m128 wx = _mm_set1_ps(tap->weight);
+#pragma GCC unroll 8
             for (UINT p = 0; p < kRows; ++p) {
                 __m128 weight = _mm_mul_ps(wx, wy[p]);
                 if (kVolume)
@@ -293,6 +298,7 @@ void addColumnsOf(const RowTargets& t, UINT first, UINT end, const D3DXCOLOR* pi
                 sum[p] = _mm_add_ps(sum[p], _mm_mul_ps(pixel, weight));
             }
         }
+#pragma GCC unroll 8
         for (UINT p = 0; p < kRows; ++p)
             _mm_storeu_ps(&t.out[p][v].r, sum[p]);
     }
@@ -307,6 +313,7 @@ __attribute__((target("avx2"))) UINT addColumnPairsOf(const RowTargets& t, UINT 
 {
     const UINT count = kPerColumn != 0 ? kPerColumn : columns.perColumn();
     __m256 wy[kRows];
+#pragma GCC unroll 8
     for (UINT p = 0; p < kRows; ++p)
         wy[p] = _mm256_set1_ps(t.weightY[p]);
     const __m256 wz = _mm256_set1_ps(t.weightZ);
@@ -315,13 +322,16 @@ __attribute__((target("avx2"))) UINT addColumnPairsOf(const RowTargets& t, UINT 
     for (; v + 2 <= end; v += 2, tap += 2 * count) {
         const TentPair* const next = tap + count;
         __m256 sum[kRows];
+#pragma GCC unroll 8
         for (UINT p = 0; p < kRows; ++p)
             sum[p] = t.fresh[p] ? _mm256_setzero_ps() : _mm256_loadu_ps(&t.out[p][v].r);
+#pragma GCC unroll 8
         for (UINT k = 0; k < count; ++k) {
             const __m256 pixel = _mm256_insertf128_ps(_mm256_castps128_ps256(load(pixels[tap[k].index])),
                                                       load(pixels[next[k].index]), 1);
             const __m256 wx =
                 _mm256_blend_ps(_mm256_broadcast_ss(&tap[k].weight), _mm256_broadcast_ss(&next[k].weight), 0xF0);
+#pragma GCC unroll 8
             for (UINT p = 0; p < kRows; ++p) {
                 __m256 weight = _mm256_mul_ps(wx, wy[p]);
                 if (kVolume)
@@ -329,6 +339,7 @@ __attribute__((target("avx2"))) UINT addColumnPairsOf(const RowTargets& t, UINT 
                 sum[p] = _mm256_add_ps(sum[p], _mm256_mul_ps(pixel, weight));
             }
         }
+#pragma GCC unroll 8
         for (UINT p = 0; p < kRows; ++p)
             _mm256_storeu_ps(&t.out[p][v].r, sum[p]);
     }
@@ -342,6 +353,7 @@ __attribute__((target("avx512f"))) UINT addColumnQuadsOf(const RowTargets& t, UI
 {
     const UINT count = kPerColumn != 0 ? kPerColumn : columns.perColumn();
     __m512 wy[kRows];
+#pragma GCC unroll 8
     for (UINT p = 0; p < kRows; ++p)
         wy[p] = _mm512_set1_ps(t.weightY[p]);
     const __m512 wz = _mm512_set1_ps(t.weightZ);
@@ -352,8 +364,10 @@ __attribute__((target("avx512f"))) UINT addColumnQuadsOf(const RowTargets& t, UI
         const TentPair* const t2 = t1 + count;
         const TentPair* const t3 = t2 + count;
         __m512 sum[kRows];
+#pragma GCC unroll 8
         for (UINT p = 0; p < kRows; ++p)
             sum[p] = t.fresh[p] ? _mm512_setzero_ps() : _mm512_loadu_ps(&t.out[p][v].r);
+#pragma GCC unroll 8
         for (UINT k = 0; k < count; ++k) {
             __m512 pixel = _mm512_castps128_ps512(load(pixels[tap[k].index]));
             pixel = _mm512_insertf32x4(pixel, load(pixels[t1[k].index]), 1);
@@ -363,6 +377,7 @@ __attribute__((target("avx512f"))) UINT addColumnQuadsOf(const RowTargets& t, UI
             wx = _mm512_mask_broadcastss_ps(wx, 0x00F0, _mm_load_ss(&t1[k].weight));
             wx = _mm512_mask_broadcastss_ps(wx, 0x0F00, _mm_load_ss(&t2[k].weight));
             wx = _mm512_mask_broadcastss_ps(wx, 0xF000, _mm_load_ss(&t3[k].weight));
+#pragma GCC unroll 8
             for (UINT p = 0; p < kRows; ++p) {
                 __m512 weight = _mm512_mul_ps(wx, wy[p]);
                 if (kVolume)
@@ -370,6 +385,7 @@ __attribute__((target("avx512f"))) UINT addColumnQuadsOf(const RowTargets& t, UI
                 sum[p] = _mm512_add_ps(sum[p], _mm512_mul_ps(pixel, weight));
             }
         }
+#pragma GCC unroll 8
         for (UINT p = 0; p < kRows; ++p)
             _mm512_storeu_ps(&t.out[p][v].r, sum[p]);
     }
